@@ -1,0 +1,59 @@
+// The directory search on POSIX: opendir(3) and readdir(3) over the
+// directory part of the pattern, the mask applied to each name. Entries are
+// streamed in the order the directory read gives them.
+
+#include <dirent.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "dir_search.h"
+#include "posix_pattern.h"
+
+struct DirSearch::Backend {
+  Backend(DIR* opened, std::string mask) : dir(opened), mask(std::move(mask)) {}
+  ~Backend() { closedir(dir); }
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  DIR* dir;
+  EntryMask mask;
+};
+
+DirSearch::DirSearch() = default;
+
+DirSearch::~DirSearch() = default;
+
+int DirSearch::start(const std::string& pattern, FoundEntry* entry) {
+  end();
+  PatternParts parts = split_pattern(pattern);
+  DIR* dir = opendir(parts.directory.c_str());
+  if (dir == nullptr) {
+    return errno;
+  }
+  backend_ = std::make_unique<Backend>(dir, std::move(parts.mask));
+  if (next(entry)) {
+    return 0;
+  }
+  // As on Windows, a search that finds nothing is one that did not start.
+  const int error = errno != 0 ? errno : ENOENT;
+  end();
+  return error;
+}
+
+bool DirSearch::next(FoundEntry* entry) {
+  if (!backend_) {
+    return false;
+  }
+  errno = 0;  // readdir tells the end from a failure only through errno.
+  while (const dirent* found = readdir(backend_->dir)) {
+    if (backend_->mask.selects(found->d_name)) {
+      entry->name = found->d_name;
+      return true;
+    }
+  }
+  return false;
+}
+
+void DirSearch::end() { backend_.reset(); }

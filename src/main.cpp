@@ -1,0 +1,67 @@
+// listdir: lists the entries of one directory, one line each, in the order
+// the platform's directory search delivers them.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "dir_search.h"
+#include "output_writer.h"
+
+namespace {
+
+// "함수" and "실패" as bytes of the Korean code page CP949: the failure
+// line carries them as they are, with no conversion for the console.
+constexpr std::string_view kFailureStart = "\xC7\xD4\xBC\xF6 _findfirst() [";
+constexpr std::string_view kFailureEnd = "] \xBD\xC7\xC6\xD0: ";
+
+// Every outcome is status 0, except output that could not be written.
+int exit_status(OutputWriter& out) {
+  const int error = out.finish();
+  if (error == 0) {
+    return 0;
+  }
+  std::fprintf(stderr, "listdir: write error: %s\n", std::strerror(error));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  OutputWriter out(stdout);
+
+  if (argc < 2) {
+    // An empty argument vector has no program name to show.
+    out.put("usage: ");
+    out.put(argc > 0 ? argv[0] : "listdir");
+    out.put(" [path]\n");
+    return exit_status(out);
+  }
+
+  const std::string_view path = argv[1];
+  const std::string file_path = search_pattern(path);
+
+  DirSearch search;
+  FoundEntry entry;
+  const int error = search.start(file_path, &entry);
+  if (error != 0) {
+    out.put(kFailureStart);
+    out.put(file_path);
+    out.put(kFailureEnd);
+    out.put_decimal(error);
+    out.put('\n');
+    return exit_status(out);
+  }
+
+  const std::string line_start = std::string(path) + '\\';
+  bool more = true;
+  while (more && !out.failed()) {
+    out.put(line_start);
+    out.put(entry.name);
+    out.put('\n');
+    more = search.next(&entry);
+  }
+  search.end();
+  return exit_status(out);
+}

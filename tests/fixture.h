@@ -1,0 +1,38 @@
+// Directories made by a test, and what the tool should print for them.
+
+#ifndef LISTDIR_TESTS_FIXTURE_H_
+#define LISTDIR_TESTS_FIXTURE_H_
+
+#include <string>
+#include <vector>
+
+// A directory made for one test and removed with everything in it after.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Makes an empty file or a directory at `relative` below path(), and
+  // returns its whole path.
+  std::string add_file(const std::string& relative) const;
+  std::string add_dir(const std::string& relative) const;
+
+  // Makes an empty file at the whole path `path`.
+  static void touch(const std::string& path);
+
+ private:
+  std::string path_;
+};
+
+// The names in `directory` in the order that readdir(3) gives them.
+std::vector<std::string> names_in_read_order(const std::string& directory);
+
+// What the tool prints for a listing of `names`, given `argument`.
+std::string listing(const std::string& argument, const std::vector<std::string>& names,
+                    const std::string& newline = "\n");
+
+#endif  // LISTDIR_TESTS_FIXTURE_H_

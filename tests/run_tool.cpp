@@ -1,0 +1,130 @@
+#include "run_tool.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+std::vector<char*> c_strings(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (const std::string& s : strings) {
+    pointers.push_back(const_cast<char*>(s.c_str()));
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int temp_file() {
+  char name[] = "/tmp/listdir-run.XXXXXX";
+  const int fd = mkostemp(name, O_CLOEXEC);
+  if (fd < 0) {
+    throw std::runtime_error("mkstemp failed");
+  }
+  unlink(name);
+  return fd;
+}
+
+std::string read_all(int fd) {
+  std::string bytes;
+  lseek(fd, 0, SEEK_SET);
+  char chunk[65536];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return bytes;
+}
+
+// Starts the child; `out_fd` becomes its standard output (-1: closed).
+pid_t start(const std::string& program, const std::vector<std::string>& argv, int out_fd,
+            int err_fd, const RunOptions& options) {
+  std::vector<char*> c_argv = c_strings(argv);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    if (out_fd >= 0) {
+      dup2(out_fd, STDOUT_FILENO);
+    } else {
+      close(STDOUT_FILENO);
+    }
+    dup2(err_fd, STDERR_FILENO);
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, STDIN_FILENO);
+    execve(program.c_str(), c_argv.data(), environ);
+    _exit(127);
+  }
+  return pid;
+}
+
+void wait_for(pid_t pid, ToolRun* run) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) {
+    run->exit_status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    run->signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+ToolRun run_program(const std::string& program, const std::vector<std::string>& argv,
+                    const RunOptions& options) {
+  const int err_fd = temp_file();
+  int out_fd = -1;
+  switch (options.stdout_to) {
+    case StdoutTo::kCapture:
+      out_fd = temp_file();
+      break;
+    case StdoutTo::kDevFull:
+      out_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      break;
+    case StdoutTo::kClosed:
+      break;
+  }
+  const pid_t pid = start(program, argv, out_fd, err_fd, options);
+  ToolRun run;
+  wait_for(pid, &run);
+  if (options.stdout_to == StdoutTo::kCapture) {
+    run.out = read_all(out_fd);
+  } else if (out_fd >= 0) {
+    close(out_fd);
+  }
+  run.err = read_all(err_fd);
+  return run;
+}
+
+ToolRun run_reading_one_line(const std::string& program, const std::vector<std::string>& argv,
+                             const RunOptions& options) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  const int err_fd = temp_file();
+  const pid_t pid = start(program, argv, pipe_fds[1], err_fd, options);
+  close(pipe_fds[1]);
+  ToolRun run;
+  char byte;
+  while (read(pipe_fds[0], &byte, 1) == 1) {
+    run.out += byte;
+    if (byte == '\n') {
+      break;
+    }
+  }
+  close(pipe_fds[0]);
+  wait_for(pid, &run);
+  run.err = read_all(err_fd);
+  return run;
+}

@@ -1,0 +1,34 @@
+// Runs a program as the tests see the tool: a child process with a given
+// argument vector and standard output aimed somewhere, its output and exit
+// taken whole.
+
+#ifndef LISTDIR_TESTS_RUN_TOOL_H_
+#define LISTDIR_TESTS_RUN_TOOL_H_
+
+#include <string>
+#include <vector>
+
+enum class StdoutTo { kCapture, kDevFull, kClosed };
+
+struct ToolRun {
+  std::string out;
+  std::string err;
+  int exit_status = -1;  // -1 when a signal ended the child.
+  int signal = 0;
+};
+
+struct RunOptions {
+  StdoutTo stdout_to = StdoutTo::kCapture;
+  bool ignore_sigpipe = false;
+};
+
+// Runs `program` with `argv` as its whole argument vector, argv[0] included.
+ToolRun run_program(const std::string& program, const std::vector<std::string>& argv,
+                    const RunOptions& options = {});
+
+// Runs `program` with standard output into a pipe (options.stdout_to aside), reads the first line,
+// closes the pipe and waits. Returns the line and how the child ended.
+ToolRun run_reading_one_line(const std::string& program, const std::vector<std::string>& argv,
+                             const RunOptions& options = {});
+
+#endif  // LISTDIR_TESTS_RUN_TOOL_H_
