@@ -33,6 +33,7 @@ int DirSearch::start(const std::string& pattern, FoundEntry* entry) {
     return errno;
   }
   backend_ = std::make_unique<Backend>(dir, std::move(parts.mask));
+  errno = 0;  // readdir tells the end from a failure only through errno.
   if (next(entry)) {
     return 0;
   }
@@ -46,7 +47,6 @@ bool DirSearch::next(FoundEntry* entry) {
   if (!backend_) {
     return false;
   }
-  errno = 0;  // readdir tells the end from a failure only through errno.
   while (const dirent* found = readdir(backend_->dir)) {
     if (backend_->mask.selects(found->d_name)) {
       entry->name = found->d_name;

@@ -57,9 +57,7 @@ int main(int argc, char* argv[]) {
   const std::string line_start = std::string(path) + '\\';
   bool more = true;
   while (more && !out.failed()) {
-    out.put(line_start);
-    out.put(entry.name);
-    out.put('\n');
+    out.put_line(line_start, entry.name);
     more = search.next(&entry);
   }
   search.end();

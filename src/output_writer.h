@@ -34,6 +34,23 @@ class OutputWriter {
     buffer_[used_++] = byte;
   }
 
+  // Appends `start`, `rest` and a line feed: the one call per entry line,
+  // so that the buffer is looked at once per line.
+  void put_line(std::string_view start, std::string_view rest) {
+    const std::size_t size = start.size() + rest.size() + 1;
+    if (size > kBufferSize - used_) {
+      put(start);
+      put(rest);
+      put('\n');
+      return;
+    }
+    char* at = buffer_ + used_;
+    std::memcpy(at, start.data(), start.size());
+    std::memcpy(at + start.size(), rest.data(), rest.size());
+    at[size - 1] = '\n';
+    used_ += size;
+  }
+
   // Appends `value` in signed decimal.
   void put_decimal(int value);
 
