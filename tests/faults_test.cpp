@@ -9,19 +9,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
 #include "run_tool.h"
+#include "tool_under_test.h"
 
 namespace {
-
-ToolRun run_listdir(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  std::vector<std::string> argv{"listdir"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(LISTDIR_BINARY, argv, options);
-}
 
 std::string write_error(int error) {
   return std::string("listdir: write error: ") + std::strerror(error) + "\n";
@@ -71,8 +67,10 @@ TEST(Faults, AReaderThatGoesAwayEndsTheListingAtOnce) {
   const std::string big = big_dir(fixture, 20000);
   const std::string first_line = big + "\\" + names_in_read_order(big).front() + "\n";
 
+  const auto close_at_once = [] { return false; };
+
   // SIGPIPE keeps its default action: the tool ends with it, silently.
-  const ToolRun killed = run_reading_one_line(LISTDIR_BINARY, {"listdir", big});
+  const ToolRun killed = run_piped(LISTDIR_BINARY, {"listdir", big}, {}, close_at_once);
   EXPECT_EQ(killed.out, first_line);
   EXPECT_EQ(killed.signal, SIGPIPE);
   EXPECT_EQ(killed.err, "");
@@ -80,8 +78,61 @@ TEST(Faults, AReaderThatGoesAwayEndsTheListingAtOnce) {
   // Where SIGPIPE is ignored, the broken pipe is a write error.
   RunOptions ignoring;
   ignoring.ignore_sigpipe = true;
-  const ToolRun reported = run_reading_one_line(LISTDIR_BINARY, {"listdir", big}, ignoring);
+  const ToolRun reported = run_piped(LISTDIR_BINARY, {"listdir", big}, ignoring, close_at_once);
   EXPECT_EQ(reported.out, first_line);
   EXPECT_EQ(reported.exit_status, 1);
   EXPECT_EQ(reported.err, write_error(EPIPE));
+}
+
+TEST(Faults, ADirectoryRemovedWhileListedEndsTheListing) {
+  TempDir fixture;
+  const std::string big = big_dir(fixture, 20000);
+  const ToolRun run = run_piped(LISTDIR_BINARY, {"listdir", big}, {}, [&] {
+    std::filesystem::remove_all(big);
+    return true;
+  });
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  // Whatever was listed before the end is whole lines of the directory.
+  ASSERT_FALSE(run.out.empty());
+  EXPECT_EQ(run.out.back(), '\n');
+  std::size_t line_start = 0;
+  while (line_start < run.out.size()) {
+    const std::size_t line_end = run.out.find('\n', line_start);
+    ASSERT_EQ(run.out.compare(line_start, big.size() + 1, big + "\\"), 0);
+    line_start = line_end + 1;
+  }
+}
+
+TEST(Faults, AHundredThousandEntriesAreListedWhole) {
+  TempDir fixture;
+  const std::string big = big_dir(fixture, 100000);
+  const ToolRun run = run_listdir({big});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out == listing(big, names_in_read_order(big)));  // too large to print
+}
+
+TEST(Faults, ADirectoryWithoutReadPermissionGivesEacces) {
+  TempDir fixture;
+  const std::string locked = fixture.add_dir("locked");
+  fixture.add_file("locked/inside");
+  ASSERT_EQ(chmod(locked.c_str(), 0300), 0);  // may be entered, not read
+
+  std::string program = LISTDIR_BINARY;
+  std::vector<std::string> argv{"listdir", locked};
+  if (geteuid() == 0) {
+    // Root reads every directory: run as nobody, with a copy of the tool
+    // that nobody may run.
+    ASSERT_EQ(chmod(fixture.path().c_str(), 0755), 0);
+    program = fixture.path() + "/listdir";
+    std::filesystem::copy_file(LISTDIR_BINARY, program);
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, locked};
+    program = "/usr/bin/setpriv";
+  }
+  const ToolRun run = run_program(program, argv);
+  EXPECT_EQ(run.out, failure_line(locked + "\\*.*", EACCES));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
 }

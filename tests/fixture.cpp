@@ -74,3 +74,8 @@ std::string listing(const std::string& argument, const std::vector<std::string>&
   }
   return lines;
 }
+
+std::string failure_line(const std::string& pattern, int error, const std::string& newline) {
+  return "\xC7\xD4\xBC\xF6 _findfirst() [" + pattern + "] \xBD\xC7\xC6\xD0: " +
+         std::to_string(error) + newline;
+}

@@ -35,4 +35,8 @@ std::vector<std::string> names_in_read_order(const std::string& directory);
 std::string listing(const std::string& argument, const std::vector<std::string>& names,
                     const std::string& newline = "\n");
 
+// The failure line for `pattern` and `error`:
+// "함수 _findfirst() [PATTERN] 실패: ERROR" in CP949.
+std::string failure_line(const std::string& pattern, int error, const std::string& newline = "\n");
+
 #endif  // LISTDIR_TESTS_FIXTURE_H_

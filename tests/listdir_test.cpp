@@ -11,20 +11,9 @@
 
 #include "fixture.h"
 #include "run_tool.h"
+#include "tool_under_test.h"
 
 namespace {
-
-ToolRun run_listdir(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  std::vector<std::string> argv{"listdir"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(LISTDIR_BINARY, argv, options);
-}
-
-// The failure line: "함수 _findfirst() [PATTERN] 실패: ERROR" in CP949.
-std::string failure_line(const std::string& pattern, int error) {
-  return "\xC7\xD4\xBC\xF6 _findfirst() [" + pattern + "] \xBD\xC7\xC6\xD0: " +
-         std::to_string(error) + "\n";
-}
 
 struct Case {
   std::string name;

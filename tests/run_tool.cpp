@@ -106,8 +106,8 @@ ToolRun run_program(const std::string& program, const std::vector<std::string>& 
   return run;
 }
 
-ToolRun run_reading_one_line(const std::string& program, const std::vector<std::string>& argv,
-                             const RunOptions& options) {
+ToolRun run_piped(const std::string& program, const std::vector<std::string>& argv,
+                  const RunOptions& options, const std::function<bool()>& after_first_line) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -121,6 +121,13 @@ ToolRun run_reading_one_line(const std::string& program, const std::vector<std::
     run.out += byte;
     if (byte == '\n') {
       break;
+    }
+  }
+  if (after_first_line()) {
+    char chunk[65536];
+    ssize_t got;
+    while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) {
+      run.out.append(chunk, static_cast<std::size_t>(got));
     }
   }
   close(pipe_fds[0]);

@@ -5,6 +5,7 @@
 #ifndef LISTDIR_TESTS_RUN_TOOL_H_
 #define LISTDIR_TESTS_RUN_TOOL_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ struct RunOptions {
 ToolRun run_program(const std::string& program, const std::vector<std::string>& argv,
                     const RunOptions& options = {});
 
-// Runs `program` with standard output into a pipe (options.stdout_to aside), reads the first line,
-// closes the pipe and waits. Returns the line and how the child ended.
-ToolRun run_reading_one_line(const std::string& program, const std::vector<std::string>& argv,
-                             const RunOptions& options = {});
+// Runs `program` with standard output into a pipe (options.stdout_to
+// aside). Once the first line has come, calls `after_first_line`: when it
+// returns true the rest is read to the end, otherwise the pipe is closed at
+// once, as `head -n 1` does. Then waits for the child.
+ToolRun run_piped(const std::string& program, const std::vector<std::string>& argv,
+                  const RunOptions& options, const std::function<bool()>& after_first_line);
 
 #endif  // LISTDIR_TESTS_RUN_TOOL_H_
