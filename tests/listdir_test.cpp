@@ -1,10 +1,13 @@
 // The built tool, run end to end on fixtures made here: exact standard
-// output, empty standard error and the exit status.
-
-#include <gtest/gtest.h>
+// output, empty standard error and the exit status. The same cases run
+// against listdir.exe under wine; where the bytes differ by platform, the
+// case says how.
 
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -14,6 +17,43 @@
 #include "tool_under_test.h"
 
 namespace {
+
+const ToolPlatform& platform = tool_platform();
+
+// The Windows runtime delivers entries in an order of its own, so there the
+// lines are compared in sorted order; on POSIX the order is the directory's.
+std::string as_compared(const std::string& out) {
+  if (!platform.windows) {
+    return out;
+  }
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < out.size();) {
+    const std::size_t end = out.find(platform.newline, start);
+    const std::size_t stop = end == std::string::npos ? out.size() : end + platform.newline.size();
+    lines.push_back(out.substr(start, stop - start));
+    start = stop;
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& line : lines) {
+    sorted += line;
+  }
+  return sorted;
+}
+
+std::string listing_of(const std::string& argument, const std::string& dir) {
+  return listing(argument, names_in_read_order(dir), platform.newline);
+}
+
+std::string failure_for(const std::string& argument, int error) {
+  return failure_line(argument + "\\*.*", error, platform.newline);
+}
+
+// The Windows form of a path on wine's drive Z:, which maps the root.
+std::string windows_path(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
 
 struct Case {
   std::string name;
@@ -25,7 +65,7 @@ void expect_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolRun run = run_listdir(c.args);
-    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(as_compared(run.out), as_compared(c.out));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
   }
@@ -41,10 +81,10 @@ TEST(Listdir, ListsAndFails) {
   fixture.add_file("dir/.hidden");
   fixture.add_dir("dir/sub");
   const std::string file = fixture.add_file("plain-file");
-  const std::vector<std::string> in_dir = names_in_read_order(dir);
+  const std::string win_dir = windows_path(dir);
 
   // A path of over 1023 characters, which a fixed pattern buffer of 1024
-  // bytes could not hold.
+  // bytes could not hold. The Windows runtime's search stops at 260.
   std::string deep = fixture.path();
   for (int level = 0; level < 6; ++level) {
     deep += "/" + std::string(200, static_cast<char>('a' + level));
@@ -55,21 +95,56 @@ TEST(Listdir, ListsAndFails) {
   const std::string too_long = std::string(5000, 'x');
 
   expect_cases({
-      {"a listing", {dir}, listing(dir, in_dir)},
-      {"further arguments are ignored", {dir, "ignored", "/no/such"}, listing(dir, in_dir)},
-      {"a trailing backslash doubles", {dir + "\\"}, listing(dir + "\\", in_dir)},
-      {"a trailing slash stays", {dir + "/"}, listing(dir + "/", in_dir)},
-      {"backslashes separate", {fixture.path() + "\\dir"}, listing(fixture.path() + "\\dir", in_dir)},
-      {"the empty argument lists the root", {""}, listing("", names_in_read_order("/"))},
-      {"a path over 1023 characters", {deep}, listing(deep, names_in_read_order(deep))},
-      {"a missing path", {dir + "/missing"}, failure_line(dir + "/missing\\*.*", ENOENT)},
-      {"a file as the path", {file}, failure_line(file + "\\*.*", ENOTDIR)},
-      {"a path the OS refuses", {too_long}, failure_line(too_long + "\\*.*", ENAMETOOLONG)},
-      {"printf directives are text", {dir + "/%s%n"}, failure_line(dir + "/%s%n\\*.*", ENOENT)},
+      {"a listing", {dir}, listing_of(dir, dir)},
+      {"further arguments are ignored", {dir, "ignored", "/no/such"}, listing_of(dir, dir)},
+      {"a trailing backslash doubles", {dir + "\\"}, listing_of(dir + "\\", dir)},
+      {"a trailing slash stays", {dir + "/"}, listing_of(dir + "/", dir)},
+      {"backslashes separate", {fixture.path() + "\\dir"}, listing_of(fixture.path() + "\\dir", dir)},
+      // POSIX takes "Z:" for a directory name like any other.
+      {"a Windows path", {win_dir},
+       platform.windows ? listing_of(win_dir, dir) : failure_for(win_dir, ENOENT)},
+      {"a Windows path with a trailing backslash", {win_dir + "\\"},
+       platform.windows ? listing_of(win_dir + "\\", dir) : failure_for(win_dir + "\\", ENOENT)},
+      {"a missing path", {dir + "/missing"}, failure_for(dir + "/missing", ENOENT)},
+      {"a missing Windows path", {win_dir + "\\missing"}, failure_for(win_dir + "\\missing", ENOENT)},
+      {"a file as the path", {file}, failure_for(file, platform.file_as_directory_error)},
+      {"printf directives are text", {dir + "/%s%n"}, failure_for(dir + "/%s%n", ENOENT)},
+      {"a path over 1023 characters", {deep},
+       platform.windows ? failure_for(deep, ENOENT) : listing_of(deep, deep)},
+      {"a path the OS refuses", {too_long},
+       failure_for(too_long, platform.windows ? ENOENT : ENAMETOOLONG)},
   });
 }
 
+TEST(Listdir, TheEmptyArgumentListsTheRoot) {
+  const ToolRun run = run_listdir({""});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+  if (!platform.windows) {
+    EXPECT_EQ(run.out, listing("", names_in_read_order("/")));
+  } else {
+    // Wine's root leaves out what Windows cannot name; what it shows is
+    // the root all the same.
+    EXPECT_NE(run.out.find("\\tmp\r\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\\tmp\r\n\\tmp\r\n"), std::string::npos);
+    EXPECT_EQ(run.out.front(), '\\');
+  }
+}
+
+TEST(Listdir, UsageNamesTheProgram) {
+  const ToolRun run = run_listdir({});
+  EXPECT_EQ(run.out, "usage: " + tool_program_name() + " [path]" + platform.newline);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+}
+
+// The rest holds bytes that only POSIX passes on untouched: names with a
+// backslash or a line feed, and a program name of the caller's choice.
+
 TEST(Listdir, PrintsOddNamesWhole) {
+  if (platform.windows) {
+    GTEST_SKIP() << "Windows names cannot hold these bytes";
+  }
   TempDir fixture;
   const std::string dir = fixture.add_dir("odd");
   for (const std::string& name :
@@ -82,18 +157,20 @@ TEST(Listdir, PrintsOddNamesWhole) {
   TempDir::touch(odd_argument + "/x");
 
   expect_cases({
-      {"odd entry names", {dir}, listing(dir, names_in_read_order(dir))},
-      {"an odd argument", {odd_argument}, listing(odd_argument, names_in_read_order(odd_argument))},
+      {"odd entry names", {dir}, listing_of(dir, dir)},
+      {"an odd argument", {odd_argument}, listing_of(odd_argument, odd_argument)},
   });
 }
 
 TEST(Listdir, UsageNamesTheProgramAsGiven) {
+  if (platform.windows) {
+    GTEST_SKIP() << "wine chooses the program name";
+  }
   struct UsageCase {
     std::vector<std::string> argv;
     std::string out;
   };
   const UsageCase cases[] = {
-      {{"listdir"}, "usage: listdir [path]\n"},
       {{"/some/where/lister"}, "usage: /some/where/lister [path]\n"},
       {{"%s%n\xff"}, "usage: %s%n\xff [path]\n"},
       {{""}, "usage:  [path]\n"},
@@ -108,6 +185,9 @@ TEST(Listdir, UsageNamesTheProgramAsGiven) {
 }
 
 TEST(Listdir, UsageWithoutAnyArgumentVector) {
+  if (platform.windows) {
+    GTEST_SKIP() << "wine always passes a program name";
+  }
   // Some kernels hand an empty vector on as it is, others as {""}.
   const ToolRun run = run_program(LISTDIR_BINARY, {});
   EXPECT_TRUE(run.out == "usage: listdir [path]\n" || run.out == "usage:  [path]\n") << run.out;

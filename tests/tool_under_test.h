@@ -1,18 +1,54 @@
-// The built tool that the end-to-end tests run.
+// The built tool that the end-to-end tests run: listdir itself, or
+// listdir.exe under wine, where a few of the expected bytes differ.
 
 #ifndef LISTDIR_TESTS_TOOL_UNDER_TEST_H_
 #define LISTDIR_TESTS_TOOL_UNDER_TEST_H_
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "run_tool.h"
 
+// LISTDIR_BINARY is the tool; LISTDIR_WINE is the wine that runs it, or "".
+struct ToolPlatform {
+  bool windows;
+  // The Windows runtime's text mode ends each line with CR LF.
+  std::string newline;
+  // The error number for a plain file given as the directory: the Windows
+  // runtime gives EINVAL where POSIX gives ENOTDIR.
+  int file_as_directory_error;
+};
+
+inline const ToolPlatform& tool_platform() {
+  static const ToolPlatform platform = std::string(LISTDIR_WINE).empty()
+                                           ? ToolPlatform{false, "\n", ENOTDIR}
+                                           : ToolPlatform{true, "\r\n", EINVAL};
+  return platform;
+}
+
+// The program name that the tool's usage line shows when run as the tests
+// run it: wine hands on the Windows path of the executable.
+inline std::string tool_program_name() {
+  if (!tool_platform().windows) {
+    return "listdir";
+  }
+  std::string name = std::string("Z:") + LISTDIR_BINARY;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
 // Runs the tool with `args` after its program name.
 inline ToolRun run_listdir(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  std::vector<std::string> argv{"listdir"};
+  std::vector<std::string> argv;
+  if (tool_platform().windows) {
+    argv = {LISTDIR_WINE, LISTDIR_BINARY};
+  } else {
+    argv = {"listdir"};
+  }
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(LISTDIR_BINARY, argv, options);
+  return run_program(tool_platform().windows ? LISTDIR_WINE : LISTDIR_BINARY, argv, options);
 }
 
 #endif  // LISTDIR_TESTS_TOOL_UNDER_TEST_H_
