@@ -64,7 +64,7 @@ class OutputWriter {
  private:
   // Small enough to stay within a few pages of memory, large enough that
   // writing costs a fraction of reading the directory.
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   void put_past_buffer(std::string_view bytes);
   void drain();

@@ -21,6 +21,4 @@ PatternParts split_pattern(std::string_view pattern) {
 EntryMask::EntryMask(std::string mask)
     : mask_(std::move(mask)), selects_every_name_(mask_ == "*.*" || mask_ == "*") {}
 
-bool EntryMask::matches(const char* name) const {
-  return fnmatch(mask_.c_str(), name, 0) == 0;
-}
+bool EntryMask::matches(const char* name) const { return fnmatch(mask_.c_str(), name, 0) == 0; }

@@ -24,9 +24,7 @@ class EntryMask {
  public:
   explicit EntryMask(std::string mask);
 
-  bool selects(const char* name) const {
-    return selects_every_name_ || matches(name);
-  }
+  bool selects(const char* name) const { return selects_every_name_ || matches(name); }
 
  private:
   bool matches(const char* name) const;

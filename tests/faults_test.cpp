@@ -1,11 +1,10 @@
 // The tool under faults: output that cannot be written, a reader that goes
 // away, a directory it may not read or that vanishes while it is listed.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -25,7 +24,7 @@ std::string write_error(int error) {
 
 // A directory with `count` empty files.
 std::string big_dir(const TempDir& fixture, int count) {
-  const std::string dir = fixture.add_dir("big");
+  std::string dir = fixture.add_dir("big");
   for (int i = 0; i < count; ++i) {
     TempDir::touch(dir + "/file-with-a-longish-name-" + std::to_string(i));
   }

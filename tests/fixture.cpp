@@ -32,7 +32,7 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::add_file(const std::string& relative) const {
-  const std::string whole = path_ + "/" + relative;
+  std::string whole = path_ + "/" + relative;
   touch(whole);
   return whole;
 }
@@ -46,7 +46,7 @@ void TempDir::touch(const std::string& path) {
 }
 
 std::string TempDir::add_dir(const std::string& relative) const {
-  const std::string whole = path_ + "/" + relative;
+  std::string whole = path_ + "/" + relative;
   if (mkdir(whole.c_str(), 0700) != 0) {
     throw std::runtime_error("cannot make " + whole);
   }
@@ -70,12 +70,12 @@ std::string listing(const std::string& argument, const std::vector<std::string>&
                     const std::string& newline) {
   std::string lines;
   for (const std::string& name : names) {
-    lines += argument + "\\" + name + newline;
+    lines.append(argument).append("\\").append(name).append(newline);
   }
   return lines;
 }
 
 std::string failure_line(const std::string& pattern, int error, const std::string& newline) {
-  return "\xC7\xD4\xBC\xF6 _findfirst() [" + pattern + "] \xBD\xC7\xC6\xD0: " +
-         std::to_string(error) + newline;
+  return "\xC7\xD4\xBC\xF6 _findfirst() [" + pattern +
+         "] \xBD\xC7\xC6\xD0: " + std::to_string(error) + newline;
 }

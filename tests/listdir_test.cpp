@@ -3,9 +3,8 @@
 // against listdir.exe under wine; where the bytes differ by platform, the
 // case says how.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,19 +98,27 @@ TEST(Listdir, ListsAndFails) {
       {"further arguments are ignored", {dir, "ignored", "/no/such"}, listing_of(dir, dir)},
       {"a trailing backslash doubles", {dir + "\\"}, listing_of(dir + "\\", dir)},
       {"a trailing slash stays", {dir + "/"}, listing_of(dir + "/", dir)},
-      {"backslashes separate", {fixture.path() + "\\dir"}, listing_of(fixture.path() + "\\dir", dir)},
+      {"backslashes separate",
+       {fixture.path() + "\\dir"},
+       listing_of(fixture.path() + "\\dir", dir)},
       // POSIX takes "Z:" for a directory name like any other.
-      {"a Windows path", {win_dir},
+      {"a Windows path",
+       {win_dir},
        platform.windows ? listing_of(win_dir, dir) : failure_for(win_dir, ENOENT)},
-      {"a Windows path with a trailing backslash", {win_dir + "\\"},
+      {"a Windows path with a trailing backslash",
+       {win_dir + "\\"},
        platform.windows ? listing_of(win_dir + "\\", dir) : failure_for(win_dir + "\\", ENOENT)},
       {"a missing path", {dir + "/missing"}, failure_for(dir + "/missing", ENOENT)},
-      {"a missing Windows path", {win_dir + "\\missing"}, failure_for(win_dir + "\\missing", ENOENT)},
+      {"a missing Windows path",
+       {win_dir + "\\missing"},
+       failure_for(win_dir + "\\missing", ENOENT)},
       {"a file as the path", {file}, failure_for(file, platform.file_as_directory_error)},
       {"printf directives are text", {dir + "/%s%n"}, failure_for(dir + "/%s%n", ENOENT)},
-      {"a path over 1023 characters", {deep},
+      {"a path over 1023 characters",
+       {deep},
        platform.windows ? failure_for(deep, ENOENT) : listing_of(deep, deep)},
-      {"a path the OS refuses", {too_long},
+      {"a path the OS refuses",
+       {too_long},
        failure_for(too_long, platform.windows ? ENOENT : ENAMETOOLONG)},
   });
 }
@@ -151,7 +158,7 @@ TEST(Listdir, PrintsOddNamesWhole) {
        {std::string("line\nbreak"), std::string("back\\slash"), std::string("%s%n%d"),
         std::string("\x80\xff\xc7\xd4"), std::string(255, 'n'), std::string(" lead space"),
         std::string("-dash"), std::string("tab\there"), std::string("\r")}) {
-    TempDir::touch(dir + "/" + name);
+    fixture.add_file("odd/" + name);
   }
   const std::string odd_argument = fixture.add_dir("arg \xff%s\n");
   TempDir::touch(odd_argument + "/x");

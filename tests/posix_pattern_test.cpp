@@ -16,11 +16,11 @@ TEST(SplitPattern, SplitsAtTheLastSeparator) {
       {"/usr/include\\*.*", "/usr/include", "*.*"},
       {"a\\b\\c\\*.*", "a/b/c", "*.*"},
       {"a/b\\c/*.txt", "a/b/c", "*.txt"},
-      {"dir\\\\*.*", "dir/", "*.*"},     // an argument with a trailing backslash
-      {"dir/\\*.*", "dir/", "*.*"},      // an argument with a trailing slash
-      {"\\*.*", "/", "*.*"},             // the empty argument
-      {"/\\*.*", "/", "*.*"},            // the root itself
-      {"*.*", ".", "*.*"},               // no separator at all
+      {"dir\\\\*.*", "dir/", "*.*"},  // an argument with a trailing backslash
+      {"dir/\\*.*", "dir/", "*.*"},   // an argument with a trailing slash
+      {"\\*.*", "/", "*.*"},          // the empty argument
+      {"/\\*.*", "/", "*.*"},         // the root itself
+      {"*.*", ".", "*.*"},            // no separator at all
       {"", ".", ""},
       {"dir\\", "dir", ""},
       {"\\", "/", ""},
