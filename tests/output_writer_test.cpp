@@ -51,23 +51,32 @@ TEST(OutputWriter, WritesEveryByteInOrder) {
 }
 
 TEST(OutputWriter, KeepsTheFirstWriteError) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  OutputWriter out(full);
-  out.put("small");
-  EXPECT_FALSE(out.failed());  // still in the buffer
-  out.put(std::string(100000, 'x'));
-  EXPECT_TRUE(out.failed());
-  out.put("more");
-  EXPECT_EQ(out.finish(), ENOSPC);
-  std::fclose(full);
-}
-
-TEST(OutputWriter, FinishReportsAnErrorOnTheLastBytes) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  OutputWriter out(full);
-  out.put('x');
-  EXPECT_EQ(out.finish(), ENOSPC);
-  std::fclose(full);
+  struct Case {
+    const char* name;
+    void (*write)(OutputWriter& out);
+  };
+  const Case cases[] = {
+      {"failure on the last bytes, found by finish",
+       [](OutputWriter& out) {
+         out.put('x');
+         EXPECT_FALSE(out.failed());  // still in the buffer
+       }},
+      {"failure on a large piece, kept for what follows",
+       [](OutputWriter& out) {
+         out.put("small");
+         out.put(std::string(100000, 'x'));
+         EXPECT_TRUE(out.failed());
+         out.put("more");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    OutputWriter out(full);
+    c.write(out);
+    EXPECT_EQ(out.finish(), ENOSPC);
+    EXPECT_TRUE(out.failed());
+    std::fclose(full);
+  }
 }
