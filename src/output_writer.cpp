@@ -17,6 +17,7 @@ void OutputWriter::put_decimal(int value) {
 
 int OutputWriter::finish() {
   drain();
+  errno = 0;
   if (error_ == 0 && std::fflush(stream_) != 0) {
     error_ = errno != 0 ? errno : EIO;
   }
