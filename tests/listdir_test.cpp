@@ -48,12 +48,6 @@ std::string failure_for(const std::string& argument, int error) {
   return failure_line(argument + "\\*.*", error, platform.newline);
 }
 
-// The Windows form of a path on wine's drive Z:, which maps the root.
-std::string windows_path(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
-}
-
 struct Case {
   std::string name;
   std::vector<std::string> args;

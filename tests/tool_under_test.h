@@ -28,27 +28,28 @@ inline const ToolPlatform& tool_platform() {
   return platform;
 }
 
+// The Windows form of a path on wine's drive Z:, which maps the root.
+inline std::string windows_path(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
 // The program name that the tool's usage line shows when run as the tests
 // run it: wine hands on the Windows path of the executable.
 inline std::string tool_program_name() {
-  if (!tool_platform().windows) {
-    return "listdir";
-  }
-  std::string name = std::string("Z:") + LISTDIR_BINARY;
-  std::replace(name.begin(), name.end(), '/', '\\');
-  return name;
+  return tool_platform().windows ? windows_path(LISTDIR_BINARY) : "listdir";
 }
 
-// Runs the tool with `args` after its program name.
+// Runs the tool with `args` after its program name; under wine, the
+// executable is wine's first argument.
 inline ToolRun run_listdir(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  std::vector<std::string> argv;
-  if (tool_platform().windows) {
-    argv = {LISTDIR_WINE, LISTDIR_BINARY};
-  } else {
-    argv = {"listdir"};
+  const bool wine = tool_platform().windows;
+  std::vector<std::string> argv{wine ? LISTDIR_WINE : "listdir"};
+  if (wine) {
+    argv.emplace_back(LISTDIR_BINARY);
   }
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(tool_platform().windows ? LISTDIR_WINE : LISTDIR_BINARY, argv, options);
+  return run_program(wine ? LISTDIR_WINE : LISTDIR_BINARY, argv, options);
 }
 
 #endif  // LISTDIR_TESTS_TOOL_UNDER_TEST_H_
