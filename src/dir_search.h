@@ -24,6 +24,10 @@ inline std::string search_pattern(std::string_view directory) {
   return pattern;
 }
 
+// What DirSearch::next() returns once every entry has been delivered; no
+// error number is negative.
+inline constexpr int kNoMoreEntries = -1;
+
 // One search over the entries that a pattern "DIRECTORY\MASK" selects, in
 // the order the platform delivers them.
 class DirSearch {
@@ -35,12 +39,14 @@ class DirSearch {
 
   // Starts the search on `pattern` and fills `entry` with the first entry
   // it selects. Returns 0, or the platform's error number when no search
-  // could be started (a pattern that selects nothing counts as such).
+  // could be started (a pattern that selects nothing counts as such, and so
+  // does a first read that fails).
   int start(const std::string& pattern, FoundEntry* entry);
 
-  // Fills `entry` with the next entry. Returns false at the end of the
-  // entries and when reading them fails; the two are not told apart.
-  bool next(FoundEntry* entry);
+  // Fills `entry` with the next entry and returns 0. Returns kNoMoreEntries
+  // at the end of the entries, or the platform's error number when reading
+  // them fails, so that a cut listing is never taken for a whole one.
+  int next(FoundEntry* entry);
 
   // Ends the search and releases what it holds; harmless when none runs.
   void end();

@@ -33,27 +33,30 @@ int DirSearch::start(const std::string& pattern, FoundEntry* entry) {
     return errno;
   }
   backend_ = std::make_unique<Backend>(dir, std::move(parts.mask));
-  errno = 0;  // readdir tells the end from a failure only through errno.
-  if (next(entry)) {
+  const int first = next(entry);
+  if (first == 0) {
     return 0;
   }
-  // As on Windows, a search that finds nothing is one that did not start.
-  const int error = errno != 0 ? errno : ENOENT;
   end();
-  return error;
+  // As on Windows, a search that finds nothing is one that did not start.
+  return first == kNoMoreEntries ? ENOENT : first;
 }
 
-bool DirSearch::next(FoundEntry* entry) {
+int DirSearch::next(FoundEntry* entry) {
   if (!backend_) {
-    return false;
+    return kNoMoreEntries;
   }
-  while (const dirent* found = readdir(backend_->dir)) {
+  for (;;) {
+    errno = 0;  // readdir tells the end from a failure only through errno.
+    const dirent* found = readdir(backend_->dir);
+    if (found == nullptr) {
+      return errno != 0 ? errno : kNoMoreEntries;
+    }
     if (backend_->mask.selects(found->d_name)) {
       entry->name = found->d_name;
-      return true;
+      return 0;
     }
   }
-  return false;
 }
 
 void DirSearch::end() { backend_.reset(); }

@@ -30,12 +30,17 @@ int DirSearch::start(const std::string& pattern, FoundEntry* entry) {
   return 0;
 }
 
-bool DirSearch::next(FoundEntry* entry) {
-  if (!backend_ || _findnext64i32(backend_->handle, &backend_->fileinfo) == -1) {
-    return false;
+int DirSearch::next(FoundEntry* entry) {
+  if (!backend_) {
+    return kNoMoreEntries;
+  }
+  if (_findnext64i32(backend_->handle, &backend_->fileinfo) == -1) {
+    // The runtime marks the end of the entries with ENOENT.
+    const int error = *_errno();
+    return error == ENOENT ? kNoMoreEntries : error;
   }
   entry->name = backend_->fileinfo.name;
-  return true;
+  return 0;
 }
 
 void DirSearch::end() {

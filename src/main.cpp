@@ -16,13 +16,17 @@ namespace {
 constexpr std::string_view kFailureStart = "\xC7\xD4\xBC\xF6 _findfirst() [";
 constexpr std::string_view kFailureEnd = "] \xBD\xC7\xC6\xD0: ";
 
-// Every outcome is status 0, except output that could not be written.
-int exit_status(OutputWriter& out) {
-  const int error = out.finish();
+// Every outcome is status 0, except a listing cut short by a read error and
+// output that could not be written. Only the first failure is told: once
+// the output has failed the listing stops, so a read error comes first.
+int exit_status(OutputWriter& out, int read_error = 0) {
+  const int write_error = out.finish();
+  const char* failure = read_error != 0 ? "read" : "write";
+  const int error = read_error != 0 ? read_error : write_error;
   if (error == 0) {
     return 0;
   }
-  std::fprintf(stderr, "listdir: write error: %s\n", std::strerror(error));
+  std::fprintf(stderr, "listdir: %s error: %s\n", failure, std::strerror(error));
   return 1;
 }
 
@@ -54,12 +58,16 @@ int main(int argc, char* argv[]) {
     return exit_status(out);
   }
 
+  // Nothing more is read once the output has failed: it could not be shown.
   const std::string line_start = std::string(path) + '\\';
-  bool more = true;
-  while (more && !out.failed()) {
+  int step = 0;
+  do {
     out.put_line(line_start, entry.name);
-    more = search.next(&entry);
-  }
+    if (out.failed()) {
+      break;
+    }
+    step = search.next(&entry);
+  } while (step == 0);
   search.end();
-  return exit_status(out);
+  return exit_status(out, step == kNoMoreEntries ? 0 : step);
 }

@@ -17,10 +17,12 @@ void OutputWriter::put_decimal(int value) {
 
 int OutputWriter::finish() {
   drain();
+  // Some file systems, NFS among them, report a failed write only at close.
   errno = 0;
-  if (error_ == 0 && std::fflush(stream_) != 0) {
+  if (std::fclose(stream_) != 0 && error_ == 0) {
     error_ = errno != 0 ? errno : EIO;
   }
+  stream_ = nullptr;
   return error_;
 }
 

@@ -12,6 +12,10 @@
 
 class OutputWriter {
  public:
+  // Small enough to stay within a few pages of memory, large enough that
+  // writing costs a fraction of reading the directory.
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+
   // Takes over `stream`, which must not have been written to yet.
   explicit OutputWriter(std::FILE* stream);
   OutputWriter(const OutputWriter&) = delete;
@@ -57,15 +61,12 @@ class OutputWriter {
   // Whether a write has failed already; what follows it is dropped.
   bool failed() const { return error_ != 0; }
 
-  // Writes out what is buffered. Returns 0, or the error number of the
-  // first write that failed.
+  // Writes out what is buffered and closes the stream, the last use of the
+  // writer. Returns 0, or the error number of the first write that failed,
+  // the close counting as a write.
   int finish();
 
  private:
-  // Small enough to stay within a few pages of memory, large enough that
-  // writing costs a fraction of reading the directory.
-  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
-
   void put_past_buffer(std::string_view bytes);
   void drain();
   void write_out(const char* bytes, std::size_t size);

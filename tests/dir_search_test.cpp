@@ -23,7 +23,7 @@ std::vector<std::string> search_all(const std::string& pattern, int* error) {
   }
   do {
     names.emplace_back(entry.name);
-  } while (search.next(&entry));
+  } while (search.next(&entry) == 0);
   search.end();
   return names;
 }
@@ -53,6 +53,24 @@ TEST(DirSearch, DeliversEveryEntryInReadOrder) {
     EXPECT_EQ(search_all(pattern, &error), expected);
     EXPECT_EQ(error, 0);
   }
+}
+
+TEST(DirSearch, TheEndIsNotAnErrorWhateverErrnoHeld) {
+  TempDir dir;
+  dir.add_file("one");
+  DirSearch search;
+  FoundEntry entry;
+  errno = EIO;
+  ASSERT_EQ(search.start(dir.path() + "\\*.*", &entry), 0);
+  int step = 0;
+  int entries = 1;
+  while (step == 0) {
+    errno = EIO;  // left over from some earlier call
+    step = search.next(&entry);
+    entries += step == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(step, kNoMoreEntries);
+  EXPECT_EQ(entries, 3);
 }
 
 TEST(DirSearch, AppliesOtherMasksToEachName) {
@@ -91,11 +109,11 @@ TEST(DirSearch, FailsWithTheErrorNumberOfTheOpen) {
 TEST(DirSearch, NextAndEndAreHarmlessWithoutASearch) {
   DirSearch search;
   FoundEntry entry;
-  EXPECT_FALSE(search.next(&entry));
+  EXPECT_EQ(search.next(&entry), kNoMoreEntries);
   search.end();
   search.end();
   EXPECT_NE(search.start("/nonexistent-listdir-dir\\*.*", &entry), 0);
-  EXPECT_FALSE(search.next(&entry));
+  EXPECT_EQ(search.next(&entry), kNoMoreEntries);
 }
 
 TEST(DirSearch, CanStartAgainAfterAnEnd) {
@@ -107,5 +125,5 @@ TEST(DirSearch, CanStartAgainAfterAnEnd) {
   ASSERT_EQ(search.start(first.path() + "\\*.*", &entry), 0);
   ASSERT_EQ(search.start(second.path() + "\\only", &entry), 0);
   EXPECT_EQ(entry.name, "only");
-  EXPECT_FALSE(search.next(&entry));
+  EXPECT_EQ(search.next(&entry), kNoMoreEntries);
 }

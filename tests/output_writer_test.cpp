@@ -6,16 +6,66 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string contents(std::FILE* file) {
-  std::rewind(file);
-  std::string bytes;
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes.append(chunk, got);
+constexpr std::size_t kBuffer = OutputWriter::kBufferSize;
+
+// A stream that sees each write as the file behind stdout would: it keeps
+// the bytes and the size of every write that reaches it, and fails on
+// demand, as a full disk, a short write or a failing close does.
+struct RecordingStream {
+  // Writes from this one on (counted from 1) fail with `write_error`;
+  // 0: none fails.
+  int failing_write = 0;
+  int write_error = 0;
+  // Bytes accepted before writes come up short, as at a file size limit.
+  std::size_t capacity = SIZE_MAX;
+  int close_error = 0;
+
+  std::vector<std::size_t> write_sizes{};  // every write tried, in order
+  std::string bytes{};                     // what the writes that took held
+  bool closed = false;
+
+  // A stream over this record, to be closed by OutputWriter::finish().
+  std::FILE* open() {
+    static const cookie_io_functions_t functions = {nullptr, &RecordingStream::write, nullptr,
+                                                    &RecordingStream::close};
+    return fopencookie(this, "w", functions);
+  }
+
+ private:
+  static ssize_t write(void* cookie, const char* data, std::size_t size) {
+    auto* self = static_cast<RecordingStream*>(cookie);
+    self->write_sizes.push_back(size);
+    if (self->failing_write != 0 &&
+        self->write_sizes.size() >= static_cast<std::size_t>(self->failing_write)) {
+      errno = self->write_error;
+      return 0;  // how a cookie stream's write fails
+    }
+    const std::size_t taken = std::min(size, self->capacity - self->bytes.size());
+    self->bytes.append(data, taken);
+    return static_cast<ssize_t>(taken);
+  }
+
+  static int close(void* cookie) {
+    auto* self = static_cast<RecordingStream*>(cookie);
+    self->closed = true;
+    if (self->close_error != 0) {
+      errno = self->close_error;
+      return -1;
+    }
+    return 0;
+  }
+};
+
+// `size` bytes that differ from one place to the next, NUL and high bytes
+// among them, so that a byte out of place shows.
+std::string piece(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(i * 131 + seed);
   }
   return bytes;
 }
@@ -23,21 +73,19 @@ std::string contents(std::FILE* file) {
 }  // namespace
 
 TEST(OutputWriter, WritesEveryByteInOrder) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
+  RecordingStream stream;
   std::string expected;
   {
-    OutputWriter out(file);
+    OutputWriter out(stream.open());
     // Pieces of every size around the buffer's, so that each way through
-    // put() is taken, with NUL and high bytes among them.
+    // put() is taken.
+    unsigned seed = 0;
     for (std::size_t size : {0u, 1u, 7u, 65535u, 65536u, 65537u, 200000u, 3u}) {
-      std::string piece(size, '\0');
-      for (std::size_t i = 0; i < size; ++i) {
-        piece[i] = static_cast<char>(i * 131 + size);
-      }
-      out.put(piece);
+      const std::string bytes = piece(size, ++seed);
+      out.put(bytes);
       out.put('\n');
-      expected += piece + '\n';
+      out.put_line(bytes, "rest");
+      expected += bytes + '\n' + bytes + "rest\n";
     }
     for (int value : {0, -1, 2, INT_MIN, INT_MAX}) {
       out.put_decimal(value);
@@ -46,37 +94,118 @@ TEST(OutputWriter, WritesEveryByteInOrder) {
     EXPECT_EQ(out.finish(), 0);
     EXPECT_FALSE(out.failed());
   }
-  EXPECT_EQ(contents(file), expected);
-  std::fclose(file);
+  EXPECT_TRUE(stream.bytes == expected);  // too large to print
+  EXPECT_TRUE(stream.closed);
 }
 
-TEST(OutputWriter, KeepsTheFirstWriteError) {
+// Where the output is cut into writes: the buffer is written out whole, a
+// piece that cannot fit goes out on its own, and stdio adds no cuts of its
+// own. Each case ends with finish().
+TEST(OutputWriter, WritesWholeBuffersAtItsEdges) {
   struct Case {
     const char* name;
-    void (*write)(OutputWriter& out);
+    void (*write)(OutputWriter& out, std::string& expected);
+    std::vector<std::size_t> write_sizes;
   };
   const Case cases[] = {
-      {"failure on the last bytes, found by finish",
-       [](OutputWriter& out) {
+      {"output smaller than the buffer goes out in one write",
+       [](OutputWriter& out, std::string& expected) {
+         for (int line = 0; line < 1000; ++line) {
+           out.put_line("dir\\", "name-" + std::to_string(line));
+           expected += "dir\\name-" + std::to_string(line) + "\n";
+         }
+       },
+       {12890}},
+      {"a line that ends at the buffer's end",
+       [](OutputWriter& out, std::string& expected) {
+         expected = piece(kBuffer - 10, 1);
+         out.put(expected);
+         out.put_line("start", "rest");
+         expected += "startrest\n";
+       },
+       {kBuffer}},
+      {"a line that ends one byte past the buffer's end",
+       [](OutputWriter& out, std::string& expected) {
+         expected = piece(kBuffer - 9, 2);
+         out.put(expected);
+         out.put_line("start", "rest");
+         expected += "startrest\n";
+       },
+       {kBuffer, 1}},
+      {"a piece that ends at the buffer's end",
+       [](OutputWriter& out, std::string& expected) {
+         expected = piece(kBuffer - 1, 3);
+         out.put(expected);
+         out.put("x");
+         expected += "x";
+       },
+       {kBuffer}},
+      {"a byte after a full buffer",
+       [](OutputWriter& out, std::string& expected) {
+         expected = piece(kBuffer, 4);
+         out.put(expected);
          out.put('x');
-         EXPECT_FALSE(out.failed());  // still in the buffer
-       }},
-      {"failure on a large piece, kept for what follows",
-       [](OutputWriter& out) {
-         out.put("small");
-         out.put(std::string(100000, 'x'));
-         EXPECT_TRUE(out.failed());
-         out.put("more");
-       }},
+         expected += "x";
+       },
+       {kBuffer, 1}},
+      {"a piece larger than the buffer, one byte short of full",
+       [](OutputWriter& out, std::string& expected) {
+         expected = piece(kBuffer - 1, 5);
+         out.put(expected);
+         const std::string large = piece(kBuffer + 1000, 6);
+         out.put(large);
+         out.put("after");
+         expected += large + "after";
+       },
+       {kBuffer - 1, kBuffer + 1000, 5}},
+      {"a line larger than the buffer, one byte short of full",
+       [](OutputWriter& out, std::string& expected) {
+         expected = piece(kBuffer - 1, 7);
+         out.put(expected);
+         const std::string large = piece(kBuffer + 1000, 8);
+         out.put_line("start", large);
+         expected += "start" + large + "\n";
+       },
+       {kBuffer - 1, 5, kBuffer + 1000, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
-    OutputWriter out(full);
-    c.write(out);
-    EXPECT_EQ(out.finish(), ENOSPC);
+    RecordingStream stream;
+    std::string expected;
+    OutputWriter out(stream.open());
+    c.write(out, expected);
+    EXPECT_EQ(out.finish(), 0);
+    EXPECT_EQ(stream.write_sizes, c.write_sizes);
+    EXPECT_TRUE(stream.bytes == expected);  // too large to print
+  }
+}
+
+TEST(OutputWriter, KeepsTheFirstFailureAndWritesNoMore) {
+  struct Case {
+    const char* name;
+    RecordingStream stream;
+    int error;           // what finish() returns
+    std::size_t writes;  // how many writes were tried
+    std::size_t kept;    // how many bytes reached the stream
+  };
+  // Each case puts a buffer and a half, then a large piece, then a little.
+  Case cases[] = {
+      {"the first write fails", {1, EIO}, EIO, 1, 0},
+      {"a later write fails", {2, ENOSPC}, ENOSPC, 2, kBuffer + kBuffer / 2},
+      {"a write comes up short", {0, 0, kBuffer + 10}, EIO, 1, kBuffer + 10},
+      {"the close fails", {0, 0, SIZE_MAX, EIO}, EIO, 3, 3 * kBuffer + 5},
+      {"the close fails after a write", {1, ENOSPC, SIZE_MAX, EIO}, ENOSPC, 1, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputWriter out(c.stream.open());
+    out.put(piece(kBuffer + kBuffer / 2, 1));
+    out.put(piece(kBuffer + kBuffer / 2, 2));
+    out.put("tail\n");
+    EXPECT_EQ(out.finish(), c.error);
     EXPECT_TRUE(out.failed());
-    std::fclose(full);
+    EXPECT_EQ(c.stream.write_sizes.size(), c.writes);
+    EXPECT_EQ(c.stream.bytes.size(), c.kept);
+    EXPECT_TRUE(c.stream.closed);
   }
 }
