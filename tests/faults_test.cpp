@@ -1,5 +1,6 @@
 // The tool under faults: output that cannot be written, a reader that goes
 // away, a directory it may not read or that vanishes while it is listed.
+// The cases that wine can express run against listdir.exe too.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,17 +20,20 @@
 namespace {
 
 std::string write_error(int error) {
-  return std::string("listdir: write error: ") + std::strerror(error) + "\n";
+  return std::string("listdir: write error: ") + std::strerror(error) + tool_platform().newline;
 }
 
-// A directory with `count` empty files.
-std::string big_dir(const TempDir& fixture, int count) {
-  std::string dir = fixture.add_dir("big");
-  for (int i = 0; i < count; ++i) {
-    TempDir::touch(dir + "/file-with-a-longish-name-" + std::to_string(i));
+// Cases that wine cannot pass on to listdir.exe as they are: signals, file
+// size limits, permissions, a directory that vanishes, and a listing in
+// the directory's own order.
+class PosixFaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (tool_platform().windows) {
+      GTEST_SKIP() << "wine cannot pass this fault on to listdir.exe as it is";
+    }
   }
-  return dir;
-}
+};
 
 }  // namespace
 
@@ -37,7 +41,7 @@ TEST(Faults, OutputThatCannotBeWrittenIsAFailure) {
   TempDir fixture;
   const std::string dir = fixture.add_dir("dir");
   fixture.add_file("dir/a");
-  const std::string big = big_dir(fixture, 5000);  // more than one buffer of lines
+  const std::string big = fixture.add_dir_of_files("big", 5000);  // more than one buffer of lines
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -61,9 +65,20 @@ TEST(Faults, OutputThatCannotBeWrittenIsAFailure) {
   }
 }
 
-TEST(Faults, AReaderThatGoesAwayEndsTheListingAtOnce) {
+TEST_F(PosixFaults, AShortWriteIsAFailure) {
   TempDir fixture;
-  const std::string big = big_dir(fixture, 20000);
+  const std::string big = fixture.add_dir_of_files("big", 5000);
+  RunOptions limited;
+  limited.file_size_limit = 100000;  // past the first write, inside the second
+  const ToolRun run = run_listdir({big}, limited);
+  EXPECT_TRUE(run.out == listing(big, names_in_read_order(big)).substr(0, 100000));
+  EXPECT_EQ(run.err, write_error(EFBIG));
+  EXPECT_EQ(run.exit_status, 1);
+}
+
+TEST_F(PosixFaults, AReaderThatGoesAwayEndsTheListingAtOnce) {
+  TempDir fixture;
+  const std::string big = fixture.add_dir_of_files("big", 20000);
   const std::string first_line = big + "\\" + names_in_read_order(big).front() + "\n";
 
   const auto close_at_once = [] { return false; };
@@ -83,9 +98,9 @@ TEST(Faults, AReaderThatGoesAwayEndsTheListingAtOnce) {
   EXPECT_EQ(reported.err, write_error(EPIPE));
 }
 
-TEST(Faults, ADirectoryRemovedWhileListedEndsTheListing) {
+TEST_F(PosixFaults, ADirectoryRemovedWhileListedEndsTheListing) {
   TempDir fixture;
-  const std::string big = big_dir(fixture, 20000);
+  const std::string big = fixture.add_dir_of_files("big", 20000);
   const ToolRun run = run_piped(LISTDIR_BINARY, {"listdir", big}, {}, [&] {
     std::filesystem::remove_all(big);
     return true;
@@ -103,16 +118,16 @@ TEST(Faults, ADirectoryRemovedWhileListedEndsTheListing) {
   }
 }
 
-TEST(Faults, AHundredThousandEntriesAreListedWhole) {
+TEST_F(PosixFaults, AHundredThousandEntriesAreListedWhole) {
   TempDir fixture;
-  const std::string big = big_dir(fixture, 100000);
+  const std::string big = fixture.add_dir_of_files("big", 100000);
   const ToolRun run = run_listdir({big});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out == listing(big, names_in_read_order(big)));  // too large to print
 }
 
-TEST(Faults, ADirectoryWithoutReadPermissionGivesEacces) {
+TEST_F(PosixFaults, ADirectoryWithoutReadPermissionGivesEacces) {
   TempDir fixture;
   const std::string locked = fixture.add_dir("locked");
   fixture.add_file("locked/inside");

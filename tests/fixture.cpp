@@ -53,6 +53,14 @@ std::string TempDir::add_dir(const std::string& relative) const {
   return whole;
 }
 
+std::string TempDir::add_dir_of_files(const std::string& relative, int count) const {
+  std::string dir = add_dir(relative);
+  for (int i = 0; i < count; ++i) {
+    touch(dir + "/file-with-a-longish-name-" + std::to_string(i));
+  }
+  return dir;
+}
+
 std::vector<std::string> names_in_read_order(const std::string& directory) {
   std::vector<std::string> names;
   DIR* dir = opendir(directory.c_str());

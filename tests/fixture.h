@@ -21,6 +21,11 @@ class TempDir {
   std::string add_file(const std::string& relative) const;
   std::string add_dir(const std::string& relative) const;
 
+  // Makes a directory at `relative` with `count` empty files of names some
+  // 30 bytes long: in the thousands, enough for many directory reads and
+  // many writes of output.
+  std::string add_dir_of_files(const std::string& relative, int count) const;
+
   // Makes an empty file at the whole path `path`.
   static void touch(const std::string& path);
 

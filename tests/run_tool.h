@@ -21,6 +21,9 @@ struct ToolRun {
 struct RunOptions {
   StdoutTo stdout_to = StdoutTo::kCapture;
   bool ignore_sigpipe = false;
+  // When not 0, the child may write files only this large, and a write
+  // past it comes up short instead of raising SIGXFSZ.
+  long file_size_limit = 0;
 };
 
 // Runs `program` with `argv` as its whole argument vector, argv[0] included.
