@@ -19,6 +19,9 @@ struct DirSearch::Backend {
 
   DIR* dir;
   EntryMask mask;
+  // errno's address, the same for the whole thread: looked up once here
+  // rather than by a call for every entry.
+  int* const error = &errno;
 };
 
 DirSearch::DirSearch() = default;
@@ -46,11 +49,12 @@ int DirSearch::next(FoundEntry* entry) {
   if (!backend_) {
     return kNoMoreEntries;
   }
+  int* const error = backend_->error;
   for (;;) {
-    errno = 0;  // readdir tells the end from a failure only through errno.
+    *error = 0;  // readdir tells the end from a failure only through errno.
     const dirent* found = readdir(backend_->dir);
     if (found == nullptr) {
-      return errno != 0 ? errno : kNoMoreEntries;
+      return *error != 0 ? *error : kNoMoreEntries;
     }
     if (backend_->mask.selects(found->d_name)) {
       entry->name = found->d_name;

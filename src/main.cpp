@@ -59,11 +59,11 @@ int main(int argc, char* argv[]) {
   }
 
   // Nothing more is read once the output has failed: it could not be shown.
-  const std::string line_start = std::string(path) + '\\';
+  const std::string line_start_bytes = std::string(path) + '\\';
+  const std::string_view line_start = line_start_bytes;  // kept in registers
   int step = 0;
   do {
-    out.put_line(line_start, entry.name);
-    if (out.failed()) {
+    if (!out.put_line(line_start, entry.name)) {
       break;
     }
     step = search.next(&entry);

@@ -39,20 +39,23 @@ class OutputWriter {
   }
 
   // Appends `start`, `rest` and a line feed: the one call per entry line,
-  // so that the buffer is looked at once per line.
-  void put_line(std::string_view start, std::string_view rest) {
+  // so that the buffer is looked at once per line. Returns false once a
+  // write has failed, so that the caller can stop making more output.
+  bool put_line(std::string_view start, std::string_view rest) {
     const std::size_t size = start.size() + rest.size() + 1;
     if (size > kBufferSize - used_) {
       put(start);
       put(rest);
       put('\n');
-      return;
+      return !failed();
     }
-    char* at = buffer_ + used_;
+    // In this order, little has to be kept across the two copies.
+    char* const at = buffer_ + used_;
+    used_ += size;
+    at[size - 1] = '\n';
     std::memcpy(at, start.data(), start.size());
     std::memcpy(at + start.size(), rest.data(), rest.size());
-    at[size - 1] = '\n';
-    used_ += size;
+    return true;
   }
 
   // Appends `value` in signed decimal.

@@ -214,6 +214,15 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
        Out::kUsage,
        told("write", EIO),
        1},
+      // A 64-bit inode number in the first entry, as XFS, btrfs and NFS
+      // give, must not stop a 32-bit build.
+      {"an entry with a 64-bit inode number",
+       small,
+       {"getdents64:poke_exit=@arg2=0100000001000000:when=1"},
+       0,
+       Out::kAll,
+       "",
+       0},
       // The read fails first; the write that fails after it is not told.
       {"a read error, then a write error",
        big,
@@ -258,7 +267,7 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
         << traced.trace.substr(0, 4000);
     EXPECT_EQ(traced.run.err, c.err);
     EXPECT_EQ(traced.run.exit_status, c.status);
-    EXPECT_NE(traced.trace.find("(INJECTED)"), std::string::npos) << "nothing was injected";
+    EXPECT_NE(traced.trace.find("(INJECTED"), std::string::npos) << "nothing was injected";
   }
 }
 
