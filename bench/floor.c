@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The floor for the benchmark: the least work any lister can do. It reads
  * the directory with getdents64 into a 1 MiB buffer and writes "DIR\NAME"
  * lines from a 1 MiB buffer, with no checks beyond what keeps it correct. */

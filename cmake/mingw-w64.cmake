@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds listdir.exe with Debian's g++-mingw-w64-x86-64-posix:
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 set(CMAKE_SYSTEM_NAME Windows)

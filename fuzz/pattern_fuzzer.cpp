@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile arguments against the pattern handling of the POSIX backend. The
 // input is an argument and, after its first NUL, a raw pattern and then an
 // entry name. Whatever they hold, building the pattern, splitting it and

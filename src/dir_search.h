@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's directory search, as the tool walks it: start on a pattern,
 // take one entry after another, end. One backend file per platform
 // implements it.

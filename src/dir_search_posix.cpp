@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory search on POSIX: opendir(3) and readdir(3) over the
 // directory part of the pattern, the mask applied to each name. Entries are
 // streamed in the order the directory read gives them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory search on Windows: a thin wrapper over the C runtime's own
 // _findfirst64i32, _findnext64i32 and _findclose. The runtime decides which
 // entries a pattern selects, their order and the error numbers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // listdir: lists the entries of one directory, one line each, in the order
 // the platform's directory search delivers them.
 

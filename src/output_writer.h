@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way out to standard output: bytes are gathered in a buffer of a
 // fixed size, written out in large pieces in order, and the first failed
 // write is kept, so that lost output is never taken for success.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the POSIX backend reads a search pattern. The pattern syntax is the
 // Windows one, where both '\' and '/' separate, so it is taken apart here
 // into a directory that POSIX can open and a mask for the names in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dir_search.h"
 
 #include <gtest/gtest.h>

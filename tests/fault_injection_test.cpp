@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tool under faults that only the kernel can make: strace fails
 // chosen system calls of the real binary (-e inject=), static or not, and
 // the test compares what the tool printed, told and returned.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool under faults: output that cannot be written, a reader that goes
 // away, a directory it may not read or that vanishes while it is listed.
 // The cases that wine can express run against listdir.exe too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directories made by a test, and what the tool should print for them.
 
 #ifndef LISTDIR_TESTS_FIXTURE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tool, run end to end on fixtures made here: exact standard
 // output, empty standard error and the exit status. The same cases run
 // against listdir.exe under wine; where the bytes differ by platform, the

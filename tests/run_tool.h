@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as the tests see the tool: a child process with a given
 // argument vector and standard output aimed somewhere, its output and exit
 // taken whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tool that the end-to-end tests run: listdir itself, or
 // listdir.exe under wine, where a few of the expected bytes differ.
 
