@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -256,7 +257,8 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
       case Out::kFirstRead: {
         const std::size_t first_read = entries_of_first_read(traced.trace);
         ASSERT_LT(first_read, names.size()) << "the fixture fits in one read";
-        out = listing(c.dir, {names.begin(), names.begin() + first_read});
+        out = listing(c.dir,
+                      {names.begin(), names.begin() + static_cast<std::ptrdiff_t>(first_read)});
         break;
       }
       case Out::kFirstWrite:

@@ -86,7 +86,7 @@ TEST(OutputWriter, WritesEveryByteInOrder) {
       out.put(bytes);
       out.put('\n');
       out.put_line(bytes, "rest");
-      expected += bytes + '\n' + bytes + "rest\n";
+      expected.append(bytes).append("\n").append(bytes).append("rest\n");
     }
     for (int value : {0, -1, 2, INT_MIN, INT_MAX}) {
       out.put_decimal(value);
