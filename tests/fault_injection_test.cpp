@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -37,16 +38,21 @@ struct StraceRun {
   std::string trace;  // what strace saw, one system call a line
 };
 
-// Runs the tool with `args` under strace, with each of `injections`
-// ("SYSCALL:error=NAME:when=N") in force.
-StraceRun run_injected(const TempDir& fixture, const std::vector<std::string>& args,
-                       const std::vector<std::string>& injections) {
+// A fault for strace to inject: the `when`-th call of `syscall` that the
+// tool makes itself, counted from 1, gets `fault` ("error=EIO",
+// "poke_exit=...").
+struct Injection {
+  std::string syscall;
+  std::string fault;
+  int when;
+};
+
+StraceRun run_traced(const TempDir& fixture, const std::vector<std::string>& args,
+                     const std::vector<std::string>& options) {
   const std::string trace_file = fixture.path() + "/strace.log";
   std::vector<std::string> argv{"strace",   "-qq", "-o",
                                 trace_file, "-e",  "trace=openat,getdents64,write,close"};
-  for (const std::string& injection : injections) {
-    argv.insert(argv.end(), {"-e", "inject=" + injection});
-  }
+  argv.insert(argv.end(), options.begin(), options.end());
   argv.emplace_back(LISTDIR_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
   StraceRun result{run_program(LISTDIR_STRACE, argv), ""};
@@ -55,6 +61,35 @@ StraceRun run_injected(const TempDir& fixture, const std::vector<std::string>& a
   lines << trace.rdbuf();
   result.trace = lines.str();
   return result;
+}
+
+// How many calls of `syscall` come before the tool's own: a dynamically
+// linked tool's loader, and a sanitizer's start-up, open and close files
+// first. Counted on the usage line, for which the tool itself only writes
+// to and closes its standard output.
+int calls_before_the_tool(const TempDir& fixture, const std::string& syscall) {
+  const std::string usage_trace = run_traced(fixture, {}, {}).trace;
+  int calls = 0;
+  std::istringstream lines(usage_trace);
+  for (std::string line; std::getline(lines, line);) {
+    const bool of_stdout =
+        line.rfind(syscall + "(1,", 0) == 0 || line.rfind(syscall + "(1)", 0) == 0;
+    calls += line.rfind(syscall + "(", 0) == 0 && !of_stdout ? 1 : 0;
+  }
+  return calls;
+}
+
+// Runs the tool with `args` under strace, with each of `injections` in
+// force.
+StraceRun run_injected(const TempDir& fixture, const std::vector<std::string>& args,
+                       const std::vector<Injection>& injections) {
+  std::vector<std::string> options;
+  for (const Injection& injection : injections) {
+    const int when = calls_before_the_tool(fixture, injection.syscall) + injection.when;
+    options.insert(options.end(), {"-e", "inject=" + injection.syscall + ":" + injection.fault +
+                                             ":when=" + std::to_string(when)});
+  }
+  return run_traced(fixture, args, options);
 }
 
 // The number that `pattern` captures in its first match in `trace`.
@@ -99,6 +134,11 @@ class FaultInjection : public testing::Test {
     if (!refusal.empty()) {
       GTEST_SKIP() << "fault injection skipped: " << refusal;
     }
+    // A sanitizer build's leak check cannot run under ptrace, and ends the
+    // tool with an error of its own there; the other suites check leaks.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    const std::string options = asan_options != nullptr ? asan_options : "";
+    setenv("ASAN_OPTIONS", (options + ":detect_leaks=0").c_str(), 1);
   }
 };
 
@@ -122,7 +162,7 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
   struct Case {
     std::string name;
     std::string dir;  // "" for no argument at all
-    std::vector<std::string> injections;
+    std::vector<Injection> injections;
     int error;  // the number the failure line shows
     Out out;
     std::string err;
@@ -132,21 +172,21 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
       // A search that cannot start is the failure line, as ever.
       {"the open of the directory, EMFILE",
        small,
-       {"openat:error=EMFILE:when=1"},
+       {{"openat", "error=EMFILE", 1}},
        EMFILE,
        Out::kFailureLine,
        "",
        0},
       {"the open of the directory, ENOMEM",
        small,
-       {"openat:error=ENOMEM:when=1"},
+       {{"openat", "error=ENOMEM", 1}},
        ENOMEM,
        Out::kFailureLine,
        "",
        0},
       {"the first directory read, EIO",
        big,
-       {"getdents64:error=EIO:when=1"},
+       {{"getdents64", "error=EIO", 1}},
        EIO,
        Out::kFailureLine,
        "",
@@ -154,42 +194,42 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
       // A listing cut short keeps its lines, and says so.
       {"a later directory read, EIO",
        big,
-       {"getdents64:error=EIO:when=2"},
+       {{"getdents64", "error=EIO", 2}},
        EIO,
        Out::kFirstRead,
        told("read", EIO),
        1},
       {"a later directory read, EOVERFLOW",
        big,
-       {"getdents64:error=EOVERFLOW:when=2"},
+       {{"getdents64", "error=EOVERFLOW", 2}},
        EOVERFLOW,
        Out::kFirstRead,
        told("read", EOVERFLOW),
        1},
       {"the first write, EIO",
        big,
-       {"write:error=EIO:when=1"},
+       {{"write", "error=EIO", 1}},
        EIO,
        Out::kNothing,
        told("write", EIO),
        1},
       {"the first write, ENOSPC",
        small,
-       {"write:error=ENOSPC:when=1"},
+       {{"write", "error=ENOSPC", 1}},
        ENOSPC,
        Out::kNothing,
        told("write", ENOSPC),
        1},
       {"a later write, EIO",
        big,
-       {"write:error=EIO:when=2"},
+       {{"write", "error=EIO", 2}},
        EIO,
        Out::kFirstWrite,
        told("write", EIO),
        1},
       {"a later write, ENOSPC",
        big,
-       {"write:error=ENOSPC:when=2"},
+       {{"write", "error=ENOSPC", 2}},
        ENOSPC,
        Out::kFirstWrite,
        told("write", ENOSPC),
@@ -197,21 +237,21 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
       // The directory's own close comes first.
       {"stdout's close after a listing, EIO",
        small,
-       {"close:error=EIO:when=2"},
+       {{"close", "error=EIO", 2}},
        EIO,
        Out::kAll,
        told("write", EIO),
        1},
       {"stdout's close after the failure line, EIO",
        missing,
-       {"close:error=EIO:when=1"},
+       {{"close", "error=EIO", 1}},
        ENOENT,
        Out::kFailureLine,
        told("write", EIO),
        1},
       {"stdout's close after the usage line, EIO",
        "",
-       {"close:error=EIO:when=1"},
+       {{"close", "error=EIO", 1}},
        EIO,
        Out::kUsage,
        told("write", EIO),
@@ -220,7 +260,7 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
       // give, must not stop a 32-bit build.
       {"an entry with a 64-bit inode number",
        small,
-       {"getdents64:poke_exit=@arg2=0100000001000000:when=1"},
+       {{"getdents64", "poke_exit=@arg2=0100000001000000", 1}},
        0,
        Out::kAll,
        "",
@@ -228,7 +268,7 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
       // The read fails first; the write that fails after it is not told.
       {"a read error, then a write error",
        big,
-       {"getdents64:error=EIO:when=2", "write:error=ENOSPC:when=1"},
+       {{"getdents64", "error=EIO", 2}, {"write", "error=ENOSPC", 1}},
        EIO,
        Out::kNothing,
        told("read", EIO),
@@ -284,7 +324,7 @@ TEST_F(FaultInjection, AFailedOutputStopsTheReading) {
   ASSERT_GE(calls_of(whole.trace, "getdents64"), 20u) << "too few reads to tell";
 
   // The first 64 KiB of lines need two or three reads.
-  const StraceRun failed = run_injected(fixture, {big}, {"write:error=ENOSPC:when=1"});
+  const StraceRun failed = run_injected(fixture, {big}, {{"write", "error=ENOSPC", 1}});
   EXPECT_EQ(failed.run.exit_status, 1);
   EXPECT_LE(calls_of(failed.trace, "getdents64"), 3u) << failed.trace;
 }
