@@ -40,8 +40,10 @@ class OutputWriter {
   }
 
   // Appends `start`, `rest` and a line feed: the one call per entry line,
-  // so that the buffer is looked at once per line. Returns false once a
-  // write has failed, so that the caller can stop making more output.
+  // so that the buffer is looked at once per line. Returns false when the
+  // output fails as this call makes room for the line, which is where any
+  // failure is found, so that the caller can stop at once; the fast path
+  // leaves failed() unasked.
   bool put_line(std::string_view start, std::string_view rest) {
     const std::size_t size = start.size() + rest.size() + 1;
     if (size > kBufferSize - used_) {

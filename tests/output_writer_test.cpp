@@ -210,3 +210,19 @@ TEST(OutputWriter, KeepsTheFirstFailureAndWritesNoMore) {
     EXPECT_TRUE(c.stream.closed);
   }
 }
+
+TEST(OutputWriter, PutLineSaysSoWhereTheOutputFails) {
+  RecordingStream stream{1, EIO};
+  OutputWriter out(stream.open());
+  const std::string name(99 - 4, 'n');  // lines of 100 bytes: 655 fit the buffer
+  int lines_taken = 0;
+  while (out.put_line("dir\\", name)) {
+    ++lines_taken;
+    ASSERT_LT(lines_taken, 1000) << "the failed write went unnoticed";
+  }
+  EXPECT_EQ(lines_taken, static_cast<int>(kBuffer / 100));
+  EXPECT_TRUE(out.failed());
+  EXPECT_EQ(out.finish(), EIO);
+  // The line that found the failure had its start in the buffer already.
+  EXPECT_EQ(stream.write_sizes, std::vector<std::size_t>{kBuffer / 100 * 100 + 4});
+}
