@@ -63,20 +63,31 @@ StraceRun run_traced(const TempDir& fixture, const std::vector<std::string>& arg
   return result;
 }
 
+// How many lines of `trace` start with `prefix`.
+int lines_starting(const std::string& trace, const std::string& prefix) {
+  int lines = 0;
+  for (std::size_t at = trace.find(prefix); at != std::string::npos;
+       at = trace.find(prefix, at + 1)) {
+    lines += at == 0 || trace[at - 1] == '\n' ? 1 : 0;
+  }
+  return lines;
+}
+
+int calls_of(const std::string& trace, const std::string& syscall) {
+  return lines_starting(trace, syscall + "(");
+}
+
 // How many calls of `syscall` come before the tool's own: a dynamically
 // linked tool's loader, and a sanitizer's start-up, open and close files
-// first. Counted on the usage line, for which the tool itself only writes
-// to and closes its standard output.
-int calls_before_the_tool(const TempDir& fixture, const std::string& syscall) {
-  const std::string usage_trace = run_traced(fixture, {}, {}).trace;
-  int calls = 0;
-  std::istringstream lines(usage_trace);
-  for (std::string line; std::getline(lines, line);) {
-    const bool of_stdout =
-        line.rfind(syscall + "(1,", 0) == 0 || line.rfind(syscall + "(1)", 0) == 0;
-    calls += line.rfind(syscall + "(", 0) == 0 && !of_stdout ? 1 : 0;
-  }
-  return calls;
+// first. Counted once, on the usage line, for which the tool itself only
+// writes to and closes its standard output.
+int calls_before_the_tool(const std::string& syscall) {
+  static const std::string usage_trace = [] {
+    const TempDir probe;
+    return run_traced(probe, {}, {}).trace;
+  }();
+  return calls_of(usage_trace, syscall) - lines_starting(usage_trace, syscall + "(1,") -
+         lines_starting(usage_trace, syscall + "(1)");
 }
 
 // Runs the tool with `args` under strace, with each of `injections` in
@@ -85,7 +96,7 @@ StraceRun run_injected(const TempDir& fixture, const std::vector<std::string>& a
                        const std::vector<Injection>& injections) {
   std::vector<std::string> options;
   for (const Injection& injection : injections) {
-    const int when = calls_before_the_tool(fixture, injection.syscall) + injection.when;
+    const int when = calls_before_the_tool(injection.syscall) + injection.when;
     options.insert(options.end(), {"-e", "inject=" + injection.syscall + ":" + injection.fault +
                                              ":when=" + std::to_string(when)});
   }
@@ -112,15 +123,6 @@ std::size_t entries_of_first_read(const std::string& trace) {
 // "write(1, "..."..., 65523) = 65523".
 std::size_t bytes_of_first_write(const std::string& trace) {
   return first_number(trace, R"((?:^|\n)write\(1, .*\) = (\d+)\n)");
-}
-
-std::size_t calls_of(const std::string& trace, const std::string& syscall) {
-  std::size_t calls = 0;
-  for (std::size_t at = trace.find(syscall + "("); at != std::string::npos;
-       at = trace.find(syscall + "(", at + 1)) {
-    calls += at == 0 || trace[at - 1] == '\n' ? 1 : 0;
-  }
-  return calls;
 }
 
 std::string told(const std::string& failure, int error) {
@@ -321,10 +323,10 @@ TEST_F(FaultInjection, AFailedOutputStopsTheReading) {
   const std::string big = fixture.add_dir_of_files("big", 20000);
   const StraceRun whole = run_injected(fixture, {big}, {});
   ASSERT_EQ(whole.run.exit_status, 0);
-  ASSERT_GE(calls_of(whole.trace, "getdents64"), 20u) << "too few reads to tell";
+  ASSERT_GE(calls_of(whole.trace, "getdents64"), 20) << "too few reads to tell";
 
   // The first 64 KiB of lines need two or three reads.
   const StraceRun failed = run_injected(fixture, {big}, {{"write", "error=ENOSPC", 1}});
   EXPECT_EQ(failed.run.exit_status, 1);
-  EXPECT_LE(calls_of(failed.trace, "getdents64"), 3u) << failed.trace;
+  EXPECT_LE(calls_of(failed.trace, "getdents64"), 3) << failed.trace;
 }
