@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Hostile arguments against the pattern handling of the POSIX backend. The
-// input is an argument and, after its first NUL, a raw pattern and then an
-// entry name. Whatever they hold, building the pattern, splitting it and
-// selecting names must neither crash nor break the split's promises.
+// Hostile arguments against the POSIX backend's reading of a pattern's
+// directory. Whatever the bytes, the conversion must stay inside its
+// buffer, which AddressSanitizer watches here, and keep its promises.
 
+#include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <memory>
 #include <string_view>
 
-#include "dir_search.h"
-#include "posix_pattern.h"
+#include "posix_path.h"
 
 namespace {
 
@@ -21,35 +21,27 @@ void require(bool holds) {
   }
 }
 
-// What every split promises, whatever the pattern.
-PatternParts checked_split(std::string_view pattern) {
-  PatternParts parts = split_pattern(pattern);
-  require(!parts.directory.empty());
-  require(parts.directory.find('\\') == std::string::npos);
-  require(parts.mask.find_first_of("\\/") == std::string::npos);
-  require(parts.mask.size() < pattern.size() || parts.directory == ".");
-  return parts;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t first_nul = input.find('\0');
-  const std::string_view argument = input.substr(0, first_nul);
+  const std::string_view directory(reinterpret_cast<const char*>(data), size);
+  // On the heap and exactly PATH_MAX bytes, so that a byte past it shows.
+  const auto buffer = std::make_unique<char[]>(PATH_MAX);
+  char(&path)[PATH_MAX] = *reinterpret_cast<char(*)[PATH_MAX]>(buffer.get());
 
-  // The tool's own pattern always ends in a mask that selects every name.
-  const std::string pattern = search_pattern(argument);
-  const PatternParts parts = checked_split(pattern);
-  require(parts.mask == "*.*");
-  require(EntryMask(parts.mask).selects(std::string(argument).c_str()));
-
-  if (first_nul != std::string_view::npos) {
-    const std::string_view rest = input.substr(first_nul + 1);
-    const std::size_t second_nul = rest.find('\0');
-    const PatternParts raw = checked_split(rest.substr(0, second_nul));
-    const std::string name(second_nul == std::string_view::npos ? "" : rest.substr(second_nul + 1));
-    EntryMask(raw.mask).selects(name.c_str());
+  const int error = posix_directory(directory, path);
+  if (directory.size() >= PATH_MAX) {
+    require(error == ENAMETOOLONG);
+    return 0;
   }
+  require(error == 0);
+  if (directory.empty()) {
+    require(path[0] == '/' && path[1] == '\0');
+    return 0;
+  }
+  for (std::size_t i = 0; i < directory.size(); ++i) {
+    require(path[i] == (directory[i] == '\\' ? '/' : directory[i]));
+  }
+  require(path[directory.size()] == '\0');
   return 0;
 }

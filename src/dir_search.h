@@ -1,14 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The platform's directory search, as the tool walks it: start on a pattern,
 // take one entry after another, end. One backend file per platform
-// implements it.
+// implements it. A search allocates nothing: what it keeps lives in the
+// DirSearch object itself.
 
 #ifndef LISTDIR_DIR_SEARCH_H_
 #define LISTDIR_DIR_SEARCH_H_
 
-#include <memory>
-#include <string>
+#include <cstddef>
 #include <string_view>
+
+// The pattern that selects every entry of one directory: the directory as
+// given, a backslash and "*.*", whatever the directory ends with. It is
+// kept as the directory alone, so that one of any length needs no copy; the
+// directory's bytes must outlive the search.
+struct SearchPattern {
+  static constexpr std::string_view kEveryEntry = "\\*.*";
+
+  std::string_view directory;
+};
 
 // What the search tells of one entry.
 struct FoundEntry {
@@ -17,32 +27,25 @@ struct FoundEntry {
   std::string_view name;
 };
 
-// The pattern that selects every entry of `directory`: the directory as
-// given, a backslash and "*.*", whatever the directory ends with.
-inline std::string search_pattern(std::string_view directory) {
-  std::string pattern(directory);
-  pattern += "\\*.*";
-  return pattern;
-}
-
 // What DirSearch::next() returns once every entry has been delivered; no
 // error number is negative.
 inline constexpr int kNoMoreEntries = -1;
 
-// One search over the entries that a pattern "DIRECTORY\MASK" selects, in
-// the order the platform delivers them.
+// One search over the entries of a directory, in the order the platform
+// delivers them.
 class DirSearch {
  public:
-  DirSearch();
-  ~DirSearch();  // Ends the search if it is still running.
+  DirSearch() = default;
+  ~DirSearch() { end(); }
   DirSearch(const DirSearch&) = delete;
   DirSearch& operator=(const DirSearch&) = delete;
 
   // Starts the search on `pattern` and fills `entry` with the first entry
   // it selects. Returns 0, or the platform's error number when no search
   // could be started (a pattern that selects nothing counts as such, and so
-  // does a first read that fails).
-  int start(const std::string& pattern, FoundEntry* entry);
+  // does a first read that fails, and a path longer than the platform
+  // takes).
+  int start(SearchPattern pattern, FoundEntry* entry);
 
   // Fills `entry` with the next entry and returns 0. Returns kNoMoreEntries
   // at the end of the entries, or the platform's error number when reading
@@ -53,8 +56,14 @@ class DirSearch {
   void end();
 
  private:
-  struct Backend;
-  std::unique_ptr<Backend> backend_;
+  struct Backend;  // what the platform's search keeps between calls
+
+  // Room for the backend in place; each backend checks at compile time
+  // that it fits.
+  static constexpr std::size_t kBackendSize = 512;
+
+  Backend* backend_ = nullptr;  // in backend_storage_ while a search runs
+  alignas(std::max_align_t) unsigned char backend_storage_[kBackendSize];
 };
 
 #endif  // LISTDIR_DIR_SEARCH_H_

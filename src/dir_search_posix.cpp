@@ -1,42 +1,38 @@
 // SPDX-License-Identifier: MIT
 // The directory search on POSIX: opendir(3) and readdir(3) over the
-// directory part of the pattern, the mask applied to each name. Entries are
-// streamed in the order the directory read gives them.
+// pattern's directory, every entry selected, as "*.*" selects every entry
+// on Windows. Entries are streamed in the order the directory read gives
+// them.
 
 #include <dirent.h>
 
 #include <cerrno>
-#include <string>
-#include <utility>
+#include <climits>
+#include <new>
 
 #include "dir_search.h"
-#include "posix_pattern.h"
+#include "posix_path.h"
 
 struct DirSearch::Backend {
-  Backend(DIR* opened, std::string mask) : dir(opened), mask(std::move(mask)) {}
-  ~Backend() { closedir(dir); }
-  Backend(const Backend&) = delete;
-  Backend& operator=(const Backend&) = delete;
-
   DIR* dir;
-  EntryMask mask;
   // errno's address, the same for the whole thread: looked up once here
   // rather than by a call for every entry.
-  int* const error = &errno;
+  int* error;
 };
 
-DirSearch::DirSearch() = default;
-
-DirSearch::~DirSearch() = default;
-
-int DirSearch::start(const std::string& pattern, FoundEntry* entry) {
+int DirSearch::start(SearchPattern pattern, FoundEntry* entry) {
+  static_assert(sizeof(Backend) <= kBackendSize && alignof(Backend) <= alignof(std::max_align_t));
   end();
-  PatternParts parts = split_pattern(pattern);
-  DIR* dir = opendir(parts.directory.c_str());
+  char directory[PATH_MAX];
+  const int unusable = posix_directory(pattern.directory, directory);
+  if (unusable != 0) {
+    return unusable;
+  }
+  DIR* dir = opendir(directory);
   if (dir == nullptr) {
     return errno;
   }
-  backend_ = std::make_unique<Backend>(dir, std::move(parts.mask));
+  backend_ = new (backend_storage_) Backend{dir, &errno};
   const int first = next(entry);
   if (first == 0) {
     return 0;
@@ -47,21 +43,22 @@ int DirSearch::start(const std::string& pattern, FoundEntry* entry) {
 }
 
 int DirSearch::next(FoundEntry* entry) {
-  if (!backend_) {
+  if (backend_ == nullptr) {
     return kNoMoreEntries;
   }
   int* const error = backend_->error;
-  for (;;) {
-    *error = 0;  // readdir tells the end from a failure only through errno.
-    const dirent* found = readdir(backend_->dir);
-    if (found == nullptr) {
-      return *error != 0 ? *error : kNoMoreEntries;
-    }
-    if (backend_->mask.selects(found->d_name)) {
-      entry->name = found->d_name;
-      return 0;
-    }
+  *error = 0;  // readdir tells the end from a failure only through errno.
+  const dirent* found = readdir(backend_->dir);
+  if (found == nullptr) {
+    return *error != 0 ? *error : kNoMoreEntries;
   }
+  entry->name = found->d_name;
+  return 0;
 }
 
-void DirSearch::end() { backend_.reset(); }
+void DirSearch::end() {
+  if (backend_ != nullptr) {
+    closedir(backend_->dir);
+    backend_ = nullptr;
+  }
+}

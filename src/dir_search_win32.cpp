@@ -7,32 +7,50 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 #include "dir_search.h"
 
+namespace {
+
+// No Windows path is longer than 32,767 UTF-16 units, which an ANSI code
+// page of two-byte characters spells in twice as many bytes.
+constexpr std::size_t kLongestPattern = 2 * 32767;
+
+}  // namespace
+
 struct DirSearch::Backend {
-  intptr_t handle = -1;
-  _finddata64i32_t fileinfo{};
+  intptr_t handle;
+  _finddata64i32_t fileinfo;
 };
 
-DirSearch::DirSearch() = default;
-
-DirSearch::~DirSearch() { end(); }
-
-int DirSearch::start(const std::string& pattern, FoundEntry* entry) {
+int DirSearch::start(SearchPattern pattern, FoundEntry* entry) {
+  static_assert(sizeof(Backend) <= kBackendSize && alignof(Backend) <= alignof(std::max_align_t));
   end();
-  auto backend = std::make_unique<Backend>();
-  backend->handle = _findfirst64i32(pattern.c_str(), &backend->fileinfo);
+  const std::string_view directory = pattern.directory;
+  const std::string_view every_entry = SearchPattern::kEveryEntry;
+  if (directory.size() > kLongestPattern - every_entry.size()) {
+    // What the runtime itself gives for a path longer than Windows takes.
+    return ENOENT;
+  }
+  char file_path[kLongestPattern + 1];
+  std::memcpy(file_path, directory.data(), directory.size());
+  std::memcpy(file_path + directory.size(), every_entry.data(), every_entry.size());
+  file_path[directory.size() + every_entry.size()] = '\0';
+
+  auto* backend = new (backend_storage_) Backend{};
+  backend->handle = _findfirst64i32(file_path, &backend->fileinfo);
   if (backend->handle == -1) {
     return *_errno();
   }
+  backend_ = backend;
   entry->name = backend->fileinfo.name;
-  backend_ = std::move(backend);
   return 0;
 }
 
 int DirSearch::next(FoundEntry* entry) {
-  if (!backend_) {
+  if (backend_ == nullptr) {
     return kNoMoreEntries;
   }
   if (_findnext64i32(backend_->handle, &backend_->fileinfo) == -1) {
@@ -45,8 +63,8 @@ int DirSearch::next(FoundEntry* entry) {
 }
 
 void DirSearch::end() {
-  if (backend_) {
+  if (backend_ != nullptr) {
     _findclose(backend_->handle);
-    backend_.reset();
+    backend_ = nullptr;
   }
 }

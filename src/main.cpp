@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "dir_search.h"
@@ -45,14 +44,15 @@ int main(int argc, char* argv[]) {
   }
 
   const std::string_view path = argv[1];
-  const std::string file_path = search_pattern(path);
+  const SearchPattern file_path{path};
 
   DirSearch search;
   FoundEntry entry;
   const int error = search.start(file_path, &entry);
   if (error != 0) {
     out.put(kFailureStart);
-    out.put(file_path);
+    out.put(file_path.directory);
+    out.put(SearchPattern::kEveryEntry);
     out.put(kFailureEnd);
     out.put_decimal(error);
     out.put('\n');
@@ -60,11 +60,9 @@ int main(int argc, char* argv[]) {
   }
 
   // Nothing more is read once the output has failed: it could not be shown.
-  const std::string line_start_bytes = std::string(path) + '\\';
-  const std::string_view line_start = line_start_bytes;  // kept in registers
   int step = 0;
   do {
-    if (!out.put_line(line_start, entry.name)) {
+    if (!out.put_line(path, '\\', entry.name)) {
       break;
     }
     step = search.next(&entry);

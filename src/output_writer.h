@@ -39,15 +39,16 @@ class OutputWriter {
     buffer_[used_++] = byte;
   }
 
-  // Appends `start`, `rest` and a line feed: the one call per entry line,
-  // so that the buffer is looked at once per line. Returns false when the
-  // output fails as this call makes room for the line, which is where any
-  // failure is found, so that the caller can stop at once; the fast path
-  // leaves failed() unasked.
-  bool put_line(std::string_view start, std::string_view rest) {
-    const std::size_t size = start.size() + rest.size() + 1;
+  // Appends `start`, `separator`, `rest` and a line feed: the one call per
+  // entry line, so that the buffer is looked at once per line. Returns
+  // false when the output fails as this call makes room for the line,
+  // which is where any failure is found, so that the caller can stop at
+  // once; the fast path leaves failed() unasked.
+  bool put_line(std::string_view start, char separator, std::string_view rest) {
+    const std::size_t size = start.size() + 1 + rest.size() + 1;
     if (size > kBufferSize - used_) {
       put(start);
+      put(separator);
       put(rest);
       put('\n');
       return !failed();
@@ -55,9 +56,10 @@ class OutputWriter {
     // In this order, little has to be kept across the two copies.
     char* const at = buffer_ + used_;
     used_ += size;
+    at[start.size()] = separator;
     at[size - 1] = '\n';
     std::memcpy(at, start.data(), start.size());
-    std::memcpy(at + start.size(), rest.data(), rest.size());
+    std::memcpy(at + start.size() + 1, rest.data(), rest.size());
     return true;
   }
 

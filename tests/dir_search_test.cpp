@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,14 @@
 
 namespace {
 
-// Starts a search on `pattern` and collects every entry it delivers; the
-// error number of a search that did not start goes to `error`.
-std::vector<std::string> search_all(const std::string& pattern, int* error) {
+// Starts a search on the pattern of `directory` and collects every entry it
+// delivers; the error number of a search that did not start goes to
+// `error`.
+std::vector<std::string> search_all(const std::string& directory, int* error) {
   DirSearch search;
   FoundEntry entry;
   std::vector<std::string> names;
-  *error = search.start(pattern, &entry);
+  *error = search.start(SearchPattern{directory}, &entry);
   if (*error != 0) {
     return names;
   }
@@ -29,14 +31,22 @@ std::vector<std::string> search_all(const std::string& pattern, int* error) {
   return names;
 }
 
-}  // namespace
-
-TEST(SearchPattern, AppendsTheMaskWhateverTheDirectoryEndsWith) {
-  EXPECT_EQ(search_pattern("dir"), "dir\\*.*");
-  EXPECT_EQ(search_pattern("dir\\"), "dir\\\\*.*");
-  EXPECT_EQ(search_pattern(""), "\\*.*");
-  EXPECT_EQ(search_pattern(std::string(5000, 'a')), std::string(5000, 'a') + "\\*.*");
+std::string with_backslashes(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
 }
+
+// A path of exactly `size` bytes below `base`, in components that the
+// kernel takes one by one, whose first component does not exist.
+std::string missing_path_of_size(const std::string& base, std::size_t size) {
+  std::string path = base + "/missing";
+  while (path.size() < size) {
+    path += "/" + std::string(std::min<std::size_t>(200, size - path.size() - 1), 'd');
+  }
+  return path;
+}
+
+}  // namespace
 
 TEST(DirSearch, DeliversEveryEntryInReadOrder) {
   TempDir dir;
@@ -47,11 +57,11 @@ TEST(DirSearch, DeliversEveryEntryInReadOrder) {
   const std::vector<std::string> expected = names_in_read_order(dir.path());
   ASSERT_EQ(expected.size(), 6u);  // with "." and ".."
 
-  for (const std::string& pattern :
-       {dir.path() + "\\*.*", dir.path() + "/*.*", dir.path() + "\\*", dir.path() + "\\\\*.*"}) {
-    SCOPED_TRACE(pattern);
+  for (const std::string& directory : {dir.path(), dir.path() + "/", dir.path() + "\\",
+                                       with_backslashes(dir.path()), dir.path() + "/sub/.."}) {
+    SCOPED_TRACE(directory);
     int error = -1;
-    EXPECT_EQ(search_all(pattern, &error), expected);
+    EXPECT_EQ(search_all(directory, &error), expected);
     EXPECT_EQ(error, 0);
   }
 }
@@ -62,7 +72,7 @@ TEST(DirSearch, TheEndIsNotAnErrorWhateverErrnoHeld) {
   DirSearch search;
   FoundEntry entry;
   errno = EIO;
-  ASSERT_EQ(search.start(dir.path() + "\\*.*", &entry), 0);
+  ASSERT_EQ(search.start(SearchPattern{dir.path()}, &entry), 0);
   int step = 0;
   int entries = 1;
   while (step == 0) {
@@ -74,35 +84,26 @@ TEST(DirSearch, TheEndIsNotAnErrorWhateverErrnoHeld) {
   EXPECT_EQ(entries, 3);
 }
 
-TEST(DirSearch, AppliesOtherMasksToEachName) {
-  TempDir dir;
-  dir.add_file("one.txt");
-  dir.add_file("two.txt");
-  dir.add_file("three.log");
-  int error = -1;
-  std::vector<std::string> names = search_all(dir.path() + "\\*.txt", &error);
-  EXPECT_EQ(error, 0);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "two.txt"}));
-}
-
 TEST(DirSearch, FailsWithTheErrorNumberOfTheOpen) {
   TempDir dir;
   const std::string file = dir.add_file("file");
   struct Case {
-    std::string pattern;
+    std::string directory;
     int error;
   };
   const Case cases[] = {
-      {dir.path() + "/missing\\*.*", ENOENT},
-      {file + "\\*.*", ENOTDIR},
-      {std::string(5000, 'a') + "\\*.*", ENAMETOOLONG},
-      {dir.path() + "\\*.none", ENOENT},  // opened, but nothing selected
+      {dir.path() + "/missing", ENOENT},
+      {file, ENOTDIR},
+      {file + "\\", ENOTDIR},
+      {std::string(5000, 'a'), ENAMETOOLONG},
+      // The longest path the kernel takes, and one byte more.
+      {missing_path_of_size(dir.path(), PATH_MAX - 1), ENOENT},
+      {missing_path_of_size(dir.path(), PATH_MAX), ENAMETOOLONG},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pattern.substr(0, 200));
+    SCOPED_TRACE(c.directory.substr(0, 200) + " of " + std::to_string(c.directory.size()));
     int error = 0;
-    EXPECT_TRUE(search_all(c.pattern, &error).empty());
+    EXPECT_TRUE(search_all(c.directory, &error).empty());
     EXPECT_EQ(error, c.error);
   }
 }
@@ -113,18 +114,21 @@ TEST(DirSearch, NextAndEndAreHarmlessWithoutASearch) {
   EXPECT_EQ(search.next(&entry), kNoMoreEntries);
   search.end();
   search.end();
-  EXPECT_NE(search.start("/nonexistent-listdir-dir\\*.*", &entry), 0);
+  EXPECT_NE(search.start(SearchPattern{"/nonexistent-listdir-dir"}, &entry), 0);
   EXPECT_EQ(search.next(&entry), kNoMoreEntries);
 }
 
-TEST(DirSearch, CanStartAgainAfterAnEnd) {
+TEST(DirSearch, CanStartAgainBeforeTheEnd) {
   TempDir first;
   TempDir second;
   second.add_file("only");
   DirSearch search;
   FoundEntry entry;
-  ASSERT_EQ(search.start(first.path() + "\\*.*", &entry), 0);
-  ASSERT_EQ(search.start(second.path() + "\\only", &entry), 0);
-  EXPECT_EQ(entry.name, "only");
-  EXPECT_EQ(search.next(&entry), kNoMoreEntries);
+  ASSERT_EQ(search.start(SearchPattern{first.path()}, &entry), 0);
+  ASSERT_EQ(search.start(SearchPattern{second.path()}, &entry), 0);
+  std::vector<std::string> names{std::string(entry.name)};
+  while (search.next(&entry) == 0) {
+    names.emplace_back(entry.name);
+  }
+  EXPECT_EQ(names, names_in_read_order(second.path()));
 }

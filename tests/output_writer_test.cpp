@@ -85,8 +85,8 @@ TEST(OutputWriter, WritesEveryByteInOrder) {
       const std::string bytes = piece(size, ++seed);
       out.put(bytes);
       out.put('\n');
-      out.put_line(bytes, "rest");
-      expected.append(bytes).append("\n").append(bytes).append("rest\n");
+      out.put_line(bytes, '\\', "rest");
+      expected.append(bytes).append("\n").append(bytes).append("\\rest\n");
     }
     for (int value : {0, -1, 2, INT_MIN, INT_MAX}) {
       out.put_decimal(value);
@@ -112,25 +112,25 @@ TEST(OutputWriter, WritesWholeBuffersAtItsEdges) {
       {"output smaller than the buffer goes out in one write",
        [](OutputWriter& out, std::string& expected) {
          for (int line = 0; line < 1000; ++line) {
-           out.put_line("dir\\", "name-" + std::to_string(line));
+           out.put_line("dir", '\\', "name-" + std::to_string(line));
            expected += "dir\\name-" + std::to_string(line) + "\n";
          }
        },
        {12890}},
       {"a line that ends at the buffer's end",
        [](OutputWriter& out, std::string& expected) {
-         expected = piece(kBuffer - 10, 1);
+         expected = piece(kBuffer - 11, 1);
          out.put(expected);
-         out.put_line("start", "rest");
-         expected += "startrest\n";
+         out.put_line("start", '/', "rest");
+         expected += "start/rest\n";
        },
        {kBuffer}},
       {"a line that ends one byte past the buffer's end",
        [](OutputWriter& out, std::string& expected) {
-         expected = piece(kBuffer - 9, 2);
+         expected = piece(kBuffer - 10, 2);
          out.put(expected);
-         out.put_line("start", "rest");
-         expected += "startrest\n";
+         out.put_line("start", '/', "rest");
+         expected += "start/rest\n";
        },
        {kBuffer, 1}},
       {"a piece that ends at the buffer's end",
@@ -164,10 +164,10 @@ TEST(OutputWriter, WritesWholeBuffersAtItsEdges) {
          expected = piece(kBuffer - 1, 7);
          out.put(expected);
          const std::string large = piece(kBuffer + 1000, 8);
-         out.put_line("start", large);
-         expected += "start" + large + "\n";
+         out.put_line("start", '/', large);
+         expected += "start/" + large + "\n";
        },
-       {kBuffer - 1, 5, kBuffer + 1000, 1}},
+       {kBuffer - 1, 6, kBuffer + 1000, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +216,7 @@ TEST(OutputWriter, PutLineSaysSoWhereTheOutputFails) {
   OutputWriter out(stream.open());
   const std::string name(99 - 4, 'n');  // lines of 100 bytes: 655 fit the buffer
   int lines_taken = 0;
-  while (out.put_line("dir\\", name)) {
+  while (out.put_line("dir", '\\', name)) {
     ++lines_taken;
     ASSERT_LT(lines_taken, 1000) << "the failed write went unnoticed";
   }

@@ -1,0 +1,21 @@
+# SPDX-License-Identifier: MIT
+# The hardening that Linux distributions build their packages with, for GCC
+# and Clang on Linux. The benchmark's floor includes it too, so that the
+# tool is measured against a lister built the same way.
+get_property(hardened_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+list(GET hardened_languages 0 hardened_language)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_${hardened_language}_COMPILER_ID MATCHES "^(GNU|Clang)$")
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES ${hardened_languages})
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  add_compile_options(-fstack-protector-strong -fstack-clash-protection)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
+    add_compile_options(-fcf-protection)
+  endif()
+  # Fortification needs the optimizer, and a packager's own flags may ask
+  # for a level of their own.
+  if(NOT "${CMAKE_${hardened_language}_FLAGS} $ENV{CPPFLAGS}" MATCHES "_FORTIFY_SOURCE")
+    add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+  endif()
+  add_link_options(LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
+endif()
