@@ -1,18 +1,37 @@
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, and the packages CPack makes of it: a
-# .deb that lintian passes on POSIX, a ZIP on Windows.
+# .deb that lintian passes on POSIX, a ZIP on Windows, and the source
+# archive. All three come out byte for byte the same from one commit.
 
 include(GNUInstallDirs)
 set(LISTDIR_MAINTAINER "The listdir authors <listdir@example.org>")
+
+# The release date is the newest heading of NEWS.md, which must name this
+# version: "## 1.1.0 (2026-12-21)".
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md)
+file(STRINGS ${PROJECT_SOURCE_DIR}/NEWS.md newest_release REGEX "^## " LIMIT_COUNT 1)
+if(NOT newest_release MATCHES "^## ([^ ]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$"
+   OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "NEWS.md: the newest heading, '${newest_release}', is not "
+                      "'## ${PROJECT_VERSION} (YYYY-MM-DD)'")
+endif()
+set(LISTDIR_RELEASE_DATE ${CMAKE_MATCH_2})
+
 if(WIN32)
-  # One folder, as Windows users unpack it; no man page, which Windows has
-  # no reader for.
+  # One folder, as Windows users unpack it, with text files in CR LF as
+  # Notepad and `type` show them; no man page, which Windows has no reader
+  # for.
   install(TARGETS listdir RUNTIME DESTINATION .)
-  install(FILES LICENSE README.md DESTINATION .)
+  foreach(text IN ITEMS README NOTICES)
+    configure_file(doc/windows/${text}.txt ${text}.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${text}.txt DESTINATION .)
+  endforeach()
+  configure_file(LICENSE LICENSE.txt COPYONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
   install(TARGETS listdir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # The man page takes its version from project(), so the two agree.
+  # The man page takes its version from project() and its date from NEWS.md.
   configure_file(doc/listdir.1.in listdir.1 @ONLY)
 
   # The copyright file in Debian's machine-readable form, made from LICENSE.
@@ -50,10 +69,11 @@ License: Expat
   add_custom_target(listdir_docs ALL DEPENDS listdir.1.gz changelog.gz)
 
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/listdir.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Only the .deb takes these: `cmake --install` leaves them out.
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME listdir)
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+                                   "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 endif()
 
 set(CPACK_PACKAGE_NAME listdir)
@@ -63,21 +83,21 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "listdir prints one line for every entry of a directory, in the order the
 directory search delivers them: the path as typed, a backslash and the
-entry's name. It gives the output of the Windows tool of the same name
-byte for byte, the failure line in Korean (CP949) included, for the
-scripts and people that read it.")
+entry's name. Its lines are those of the Windows tool of the same name,
+the failure line in Korean (CP949) included, for the scripts and people
+that read them.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The source package holds what git tracks: not .git, nor the build folders
-# that .gitignore names, which hold hundreds of megabytes. The patterns
-# are anchored at the source folder, whatever its own path holds, and
-# escaped twice, as CPack reads them back from a file of its own.
-string(REGEX REPLACE "([][+.*()^$?|])" "\\\\\\\\\\1" source_dir_pattern "${PROJECT_SOURCE_DIR}")
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_pattern}/\\\\.git/" "^${source_dir_pattern}/build/"
-    "^${source_dir_pattern}/build-[^/]*/")
+
+# Runs inside cpack: the time stamps of every package, and the source
+# archive, which is what git tracks, as `git archive` makes it.
+set(CPACK_LISTDIR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-project-config.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-staged-times.cmake)
+set(CPACK_SOURCE_GENERATOR External)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/source-archive.cmake)
 include(CPack)

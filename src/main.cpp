@@ -21,12 +21,17 @@ constexpr std::string_view kFailureEnd = "] \xBD\xC7\xC6\xD0: ";
 // the output has failed the listing stops, so a read error comes first.
 int exit_status(OutputWriter& out, int read_error = 0) {
   const int write_error = out.finish();
-  const char* failure = read_error != 0 ? "read" : "write";
   const int error = read_error != 0 ? read_error : write_error;
   if (error == 0) {
     return 0;
   }
-  std::fprintf(stderr, "listdir: %s error: %s\n", failure, std::strerror(error));
+  // One line, written in one piece; nothing is left to tell where even
+  // standard error fails.
+  OutputWriter told(stderr);
+  told.put(read_error != 0 ? "listdir: read error: " : "listdir: write error: ");
+  told.put(std::strerror(error));
+  told.put('\n');
+  told.finish();
   return 1;
 }
 
