@@ -53,10 +53,13 @@ int DirSearch::next(FoundEntry* entry) {
   if (backend_ == nullptr) {
     return kNoMoreEntries;
   }
+  int* const error = _errno();
+  *error = 0;  // so that a number left from before is not taken for this call's
   if (_findnext64i32(backend_->handle, &backend_->fileinfo) == -1) {
-    // The runtime marks the end of the entries with ENOENT.
-    const int error = *_errno();
-    return error == ENOENT ? kNoMoreEntries : error;
+    // The runtime marks the end of the entries with ENOENT. A failure that
+    // names no number is taken for the end too: there is no error to tell,
+    // and no entry to show.
+    return *error == ENOENT || *error == 0 ? kNoMoreEntries : *error;
   }
   entry->name = backend_->fileinfo.name;
   return 0;
