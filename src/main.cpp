@@ -27,7 +27,7 @@ int exit_status(OutputWriter& out, int read_error = 0) {
   }
   // One line, written in one piece; nothing is left to tell where even
   // standard error fails.
-  OutputWriter told(stderr);
+  static OutputWriter told(stderr);
   told.put(read_error != 0 ? "listdir: read error: " : "listdir: write error: ");
   told.put(std::strerror(error));
   told.put('\n');
@@ -38,7 +38,10 @@ int exit_status(OutputWriter& out, int read_error = 0) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  OutputWriter out(stdout);
+  // In static storage, the buffer's pages are touched only as it fills;
+  // on the stack, the whole frame would be probed page by page at every
+  // start.
+  static OutputWriter out(stdout);
 
   if (argc < 2) {
     // An empty argument vector has no program name to show.
