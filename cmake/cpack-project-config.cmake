@@ -17,3 +17,18 @@ endif()
 # A ZIP keeps local times: the same instant must give the same bytes in
 # every time zone.
 set(ENV{TZ} UTC)
+
+# CPack reads the folder it stages in as a glob pattern, and from a path
+# with [ or ] in it packs nothing at all, yet reports success. The source
+# archive, which git makes, is not staged.
+if(NOT CPACK_GENERATOR STREQUAL "External")
+  if(DEFINED CPACK_PACKAGE_DIRECTORY)
+    set(staging_parent "${CPACK_PACKAGE_DIRECTORY}")
+  else()
+    set(staging_parent "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  if(staging_parent MATCHES "[][]")
+    message(FATAL_ERROR "cpack cannot package in '${staging_parent}', whose path holds [ or ]: "
+                        "run it from a build folder without them, or pass one with -B")
+  endif()
+endif()
