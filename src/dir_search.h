@@ -60,10 +60,13 @@ class DirSearch {
 
   // Room for the backend in place; each backend checks at compile time
   // that it fits.
-  static constexpr std::size_t kBackendSize = 512;
+  union BackendStorage {
+    std::max_align_t alignment;
+    unsigned char bytes[512];
+  };
 
   Backend* backend_ = nullptr;  // in backend_storage_ while a search runs
-  alignas(std::max_align_t) unsigned char backend_storage_[kBackendSize];
+  BackendStorage backend_storage_;
 };
 
 #endif  // LISTDIR_DIR_SEARCH_H_

@@ -21,7 +21,8 @@ struct DirSearch::Backend {
 };
 
 int DirSearch::start(SearchPattern pattern, FoundEntry* entry) {
-  static_assert(sizeof(Backend) <= kBackendSize && alignof(Backend) <= alignof(std::max_align_t));
+  static_assert(sizeof(Backend) <= sizeof(BackendStorage) &&
+                alignof(Backend) <= alignof(BackendStorage));
   end();
   char directory[PATH_MAX];
   const int unusable = posix_directory(pattern.directory, directory);
@@ -32,7 +33,7 @@ int DirSearch::start(SearchPattern pattern, FoundEntry* entry) {
   if (dir == nullptr) {
     return errno;
   }
-  backend_ = new (backend_storage_) Backend{dir, &errno};
+  backend_ = new (backend_storage_.bytes) Backend{dir, &errno};
   const int first = next(entry);
   if (first == 0) {
     return 0;

@@ -26,7 +26,8 @@ struct DirSearch::Backend {
 };
 
 int DirSearch::start(SearchPattern pattern, FoundEntry* entry) {
-  static_assert(sizeof(Backend) <= kBackendSize && alignof(Backend) <= alignof(std::max_align_t));
+  static_assert(sizeof(Backend) <= sizeof(BackendStorage) &&
+                alignof(Backend) <= alignof(BackendStorage));
   end();
   const std::string_view directory = pattern.directory;
   const std::string_view every_entry = SearchPattern::kEveryEntry;
@@ -39,7 +40,7 @@ int DirSearch::start(SearchPattern pattern, FoundEntry* entry) {
   std::memcpy(file_path + directory.size(), every_entry.data(), every_entry.size());
   file_path[directory.size() + every_entry.size()] = '\0';
 
-  auto* backend = new (backend_storage_) Backend{};
+  auto* backend = new (backend_storage_.bytes) Backend{};
   backend->handle = _findfirst64i32(file_path, &backend->fileinfo);
   if (backend->handle == -1) {
     return *_errno();
