@@ -3,11 +3,15 @@
 # packages is the time of the last commit, unless SOURCE_DATE_EPOCH gives
 # one, so that two builds of one commit give the same bytes wherever and
 # whenever they run.
+include("${CPACK_LISTDIR_SOURCE_DIR}/cmake/git-checkout.cmake")
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "${CPACK_LISTDIR_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE git_failed ERROR_QUIET)
-  if(NOT git_failed STREQUAL "0" OR NOT commit_time MATCHES "^[0-9]+$")
+  set(commit_time "")
+  is_git_checkout("${CPACK_LISTDIR_SOURCE_DIR}" checkout)
+  if(checkout)
+    execute_process(COMMAND git -C "${CPACK_LISTDIR_SOURCE_DIR}" log -1 --format=%ct
+                    OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT commit_time MATCHES "^[0-9]+$")
     # No checkout, as in an unpacked source archive, whose files all carry
     # the time of its commit.
     file(TIMESTAMP "${CPACK_LISTDIR_SOURCE_DIR}/NEWS.md" commit_time "%s" UTC)
