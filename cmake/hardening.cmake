@@ -12,10 +12,15 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_${hardened_language}_COMPILER_ID
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
     add_compile_options(-fcf-protection)
   endif()
-  # Fortification needs the optimizer, and a packager's own flags may ask
-  # for a level of their own.
-  if(NOT "${CMAKE_${hardened_language}_FLAGS} $ENV{CPPFLAGS}" MATCHES "_FORTIFY_SOURCE")
-    add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+  # Fortification at level 3, the level that checks a copy into a buffer at
+  # an offset known only at run time, as all of the tool's copies are. It
+  # needs the optimizer; a packager's own lower level is raised to it.
+  if("${CMAKE_${hardened_language}_FLAGS} $ENV{CPPFLAGS}" MATCHES "_FORTIFY_SOURCE=([0-9]+)")
+    if(CMAKE_MATCH_1 LESS 3)
+      add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3)
+    endif()
+  else()
+    add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=3>)
   endif()
   add_link_options(LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
 endif()

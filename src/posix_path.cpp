@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "posix_path.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 int posix_directory(std::string_view directory, char (&path)[PATH_MAX]) {
   if (directory.empty()) {
@@ -12,9 +14,8 @@ int posix_directory(std::string_view directory, char (&path)[PATH_MAX]) {
   if (directory.size() >= PATH_MAX) {
     return ENAMETOOLONG;
   }
-  for (std::size_t i = 0; i < directory.size(); ++i) {
-    path[i] = directory[i] == '\\' ? '/' : directory[i];
-  }
+  std::memcpy(path, directory.data(), directory.size());
   path[directory.size()] = '\0';
+  std::replace(path, path + directory.size(), '\\', '/');
   return 0;
 }
