@@ -15,7 +15,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_${hardened_language}_COMPILER_ID
   # Fortification at level 3, the level that checks a copy into a buffer at
   # an offset known only at run time, as all of the tool's copies are. It
   # needs the optimizer; a packager's own lower level is raised to it.
-  if("${CMAKE_${hardened_language}_FLAGS} $ENV{CPPFLAGS}" MATCHES "_FORTIFY_SOURCE=([0-9]+)")
+  if(CMAKE_${hardened_language}_FLAGS MATCHES "_FORTIFY_SOURCE=([0-9]+)")
     if(CMAKE_MATCH_1 LESS 3)
       add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3)
     endif()
