@@ -2,7 +2,8 @@
 // The platform's directory search, as the tool walks it: start on a pattern,
 // take one entry after another, end. One backend file per platform
 // implements it. A search allocates nothing: what it keeps lives in the
-// DirSearch object itself.
+// DirSearch object itself, and the Linux backend reads into one buffer in
+// static storage, so that one search runs at a time in a process.
 
 #ifndef LISTDIR_DIR_SEARCH_H_
 #define LISTDIR_DIR_SEARCH_H_
@@ -44,7 +45,7 @@ class DirSearch {
   // it selects. Returns 0, or the platform's error number when no search
   // could be started (a pattern that selects nothing counts as such, and so
   // does a first read that fails, and a path longer than the platform
-  // takes).
+  // takes). EBUSY while another DirSearch runs where only one can.
   int start(SearchPattern pattern, FoundEntry* entry);
 
   // Fills `entry` with the next entry and returns 0. Returns kNoMoreEntries

@@ -132,3 +132,47 @@ TEST(DirSearch, CanStartAgainBeforeTheEnd) {
   }
   EXPECT_EQ(names, names_in_read_order(second.path()));
 }
+
+// The Linux backend reads into one buffer of its own, so a second search
+// must wait for the first to end; neither may spoil the other's entries.
+TEST(DirSearch, ASecondSearchAtOnceWaitsOrRunsApart) {
+  TempDir first;
+  first.add_dir_of_files("many", 3000);  // more than one read
+  TempDir second;
+  second.add_dir_of_files("many", 3000);
+  const std::string first_dir = first.path() + "/many";
+  const std::string second_dir = second.path() + "/many";
+
+  DirSearch one;
+  DirSearch two;
+  FoundEntry from_one;
+  FoundEntry from_two;
+  ASSERT_EQ(one.start(SearchPattern{first_dir}, &from_one), 0);
+  const int second_start = two.start(SearchPattern{second_dir}, &from_two);
+  ASSERT_TRUE(second_start == 0 || second_start == EBUSY) << second_start;
+
+  std::vector<std::string> names_one{std::string(from_one.name)};
+  std::vector<std::string> names_two;
+  if (second_start == 0) {
+    names_two.emplace_back(from_two.name);
+  }
+  bool one_runs = true;
+  bool two_runs = second_start == 0;
+  while (one_runs || two_runs) {
+    if (one_runs && (one_runs = one.next(&from_one) == 0)) {
+      names_one.emplace_back(from_one.name);
+    }
+    if (two_runs && (two_runs = two.next(&from_two) == 0)) {
+      names_two.emplace_back(from_two.name);
+    }
+  }
+  one.end();
+  EXPECT_EQ(names_one, names_in_read_order(first_dir));
+  if (second_start == EBUSY) {
+    int error = -1;
+    EXPECT_EQ(search_all(second_dir, &error), names_in_read_order(second_dir));
+    EXPECT_EQ(error, 0);
+  } else {
+    EXPECT_EQ(names_two, names_in_read_order(second_dir));
+  }
+}

@@ -193,6 +193,15 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
        Out::kFailureLine,
        "",
        0},
+      // A directory that yields no entries at all, not even "." and "..",
+      // as some FUSE file systems give: a search that selects nothing.
+      {"a first directory read that returns nothing",
+       big,
+       {{"getdents64", "retval=0", 1}},
+       ENOENT,
+       Out::kFailureLine,
+       "",
+       0},
       // A listing cut short keeps its lines, and says so.
       {"a later directory read, EIO",
        big,
