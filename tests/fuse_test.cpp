@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+// The built tool on a FUSE mount (bench/fuse_fixture.cpp), where every
+// directory read is a request to the file system's daemon: the listing in
+// few requests, a request that fails part way, and a directory that yields
+// nothing at all.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "run_tool.h"
+
+namespace {
+
+// The fixture mounted on a folder of its own for the life of the object.
+class FuseMount {
+ public:
+  // `options` are the fixture's own (--fail-at, --no-dots, ...).
+  FuseMount(const TempDir& dir, int entries, const std::vector<std::string>& options)
+      : path_(dir.add_dir("mount")), count_file_(dir.path() + "/requests") {
+    std::vector<std::string> argv{LISTDIR_FUSE_FIXTURE, path_, std::to_string(entries),
+                                  "--count-file", count_file_};
+    argv.insert(argv.end(), options.begin(), options.end());
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(ready[1], STDOUT_FILENO);
+      std::vector<char*> c_argv;
+      c_argv.reserve(argv.size() + 1);
+      for (std::string& arg : argv) {
+        c_argv.push_back(arg.data());
+      }
+      c_argv.push_back(nullptr);
+      execv(c_argv[0], c_argv.data());
+      _exit(127);
+    }
+    close(ready[1]);
+    // The fixture says "ready" once mounted, or closes the pipe and ends.
+    char said[6] = {};
+    mounted_ = pid_ > 0 && read(ready[0], said, sizeof said) == sizeof said &&
+               std::string(said, sizeof said) == "ready\n";
+    close(ready[0]);
+  }
+
+  ~FuseMount() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    // Should the fixture have died mounted, the folder is still released.
+    umount2(path_.c_str(), MNT_DETACH);
+  }
+
+  FuseMount(const FuseMount&) = delete;
+  FuseMount& operator=(const FuseMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return path_; }
+
+  // How many READDIR requests the fixture has served.
+  int readdir_requests() const {
+    std::ifstream count(count_file_);
+    int requests = 0;
+    count >> requests;
+    return requests;
+  }
+
+ private:
+  std::string path_;
+  std::string count_file_;
+  pid_t pid_ = -1;
+  bool mounted_ = false;
+};
+
+// The fixture's names, in its order.
+std::vector<std::string> fixture_names(int entries) {
+  std::vector<std::string> names{".", ".."};
+  for (int i = 0; i < entries; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "entry%07d", i);
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+class Fuse : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(LISTDIR_FUSE_FIXTURE).empty()) {
+      GTEST_SKIP() << "the FUSE fixture is not built: libfuse3 is missing (Debian: libfuse3-dev, "
+                      "and fuse3 to mount as a user)";
+    }
+    const int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fuse < 0) {
+      GTEST_SKIP() << "/dev/fuse cannot be opened here, so nothing can be mounted";
+    }
+    close(fuse);
+  }
+
+  // Mounts the fixture, or fails the test saying why not.
+  static void expect_mounted(const FuseMount& mount) {
+    ASSERT_TRUE(mount.mounted()) << "the fixture could not mount " << mount.path()
+                                 << " (mounting needs root, or fusermount3 from fuse3)";
+  }
+};
+
+}  // namespace
+
+TEST_F(Fuse, AHundredThousandEntriesInAFewRequests) {
+  TempDir dir;
+  const FuseMount mount(dir, 100000, {});
+  ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
+  const ToolRun run = run_program(LISTDIR_BINARY, {"listdir", mount.path()});
+  EXPECT_TRUE(run.out == listing(mount.path(), fixture_names(100000)))  // too large to print
+      << run.out.size() << " bytes";
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+  // 32 KiB reads would take 25 or more; 1 MiB reads take four or five.
+  EXPECT_LE(mount.readdir_requests(), 8);
+}
+
+TEST_F(Fuse, AFailedRequestIsTheFailureLineOrAReadError) {
+  struct Case {
+    std::string name;
+    int entries;
+    std::vector<std::string> options;
+    bool some_lines;  // the lines of the first replies, then the read error
+    int error;        // the failure line's number, where there is no listing
+    std::string err;
+    int status;
+  };
+  const std::string eio = std::to_string(EIO);
+  const Case cases[] = {
+      {"the first request fails", 100000, {"--fail-at", "1:" + eio}, false, EIO, "", 0},
+      {"a later request fails",
+       100000,
+       {"--fail-at", "2:" + eio},
+       true,
+       0,
+       "listdir: read error: Input/output error\n",
+       1},
+      {"a later request fails with EACCES",
+       100000,
+       {"--fail-at", "3:" + std::to_string(EACCES)},
+       true,
+       0,
+       "listdir: read error: Permission denied\n",
+       1},
+      // Not even "." and "..": a search that selects nothing.
+      {"a directory with no entries at all", 0, {"--no-dots"}, false, ENOENT, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const FuseMount mount(dir, c.entries, c.options);
+    ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
+    const ToolRun run = run_program(LISTDIR_BINARY, {"listdir", mount.path()});
+    if (c.some_lines) {
+      // Whole lines of the listing, in its order, and fewer than all.
+      const std::string whole = listing(mount.path(), fixture_names(c.entries));
+      EXPECT_FALSE(run.out.empty());
+      EXPECT_LT(run.out.size(), whole.size());
+      EXPECT_TRUE(whole.compare(0, run.out.size(), run.out) == 0) << "not the listing's start";
+      EXPECT_TRUE(run.out.empty() || run.out.back() == '\n');
+    } else {
+      EXPECT_EQ(run.out, failure_line(mount.path() + "\\*.*", c.error));
+    }
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.exit_status, c.status);
+  }
+}
