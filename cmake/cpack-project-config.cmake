@@ -36,3 +36,21 @@ if(NOT CPACK_GENERATOR STREQUAL "External")
                         "run it from a build folder without them, or pass one with -B")
   endif()
 endif()
+
+# Without dpkg-shlibdeps CPack makes a .deb with no Depends, and says
+# nothing; without file it fails with a message that names no package.
+# objcopy takes out what Debian's own strip step takes out.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  cmake_policy(SET CMP0109 NEW)  # a program is what may be run
+  foreach(tool_and_package IN ITEMS "dpkg-shlibdeps:dpkg-dev" "file:file"
+                                    "${CPACK_LISTDIR_OBJCOPY}:binutils")
+    string(REGEX MATCH "^(.*):([^:]+)$" tool_and_package "${tool_and_package}")
+    set(tool "${CMAKE_MATCH_1}")
+    set(package "${CMAKE_MATCH_2}")
+    unset(tool_path)
+    find_program(tool_path NAMES "${tool}" NO_CACHE)
+    if(NOT tool_path)
+      message(FATAL_ERROR "cpack -G DEB needs ${tool} (Debian: ${package}), which cannot be found")
+    endif()
+  endforeach()
+endif()
