@@ -96,6 +96,26 @@ License: Expat
                                    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 endif()
 
+# install_manifest.txt names the installed files without the DESTDIR they
+# went under, so a whole install records it beside the manifest for the
+# uninstall, which takes away exactly those files. cpack installs by
+# component and leaves both files alone.
+install(CODE "set(listdir_destdir_record [==[${PROJECT_BINARY_DIR}/install_destdir.txt]==])")
+install(CODE [[
+  if(NOT CMAKE_INSTALL_COMPONENT)
+    set(destdir "$ENV{DESTDIR}")
+    if(NOT destdir STREQUAL "")
+      file(REAL_PATH "${destdir}" destdir)
+    endif()
+    file(WRITE "${listdir_destdir_record}" "${destdir}")
+  endif()
+]])
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+          -DDESTDIR_RECORD=${PROJECT_BINARY_DIR}/install_destdir.txt
+          -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+  VERBATIM)
+
 set(CPACK_PACKAGE_NAME listdir)
 set(CPACK_PACKAGE_VENDOR "The listdir authors")
 set(CPACK_PACKAGE_CONTACT "${LISTDIR_MAINTAINER}")
@@ -117,7 +137,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # archive, which is what git tracks, as `git archive` makes it.
 set(CPACK_LISTDIR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-project-config.cmake)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-staged-times.cmake)
+set(CPACK_LISTDIR_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-debian-strip.cmake
+                            ${PROJECT_SOURCE_DIR}/cmake/cpack-staged-times.cmake)
 set(CPACK_SOURCE_GENERATOR External)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/source-archive.cmake)
 include(CPack)
