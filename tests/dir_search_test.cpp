@@ -13,6 +13,28 @@
 
 namespace {
 
+constexpr bool kWindows = LISTDIR_TOOL_ON_WINDOWS;
+// The longest path that POSIX takes, with its NUL; MSVC, whose cases do
+// not use it, has no such constant.
+#ifdef PATH_MAX
+constexpr std::size_t kPathMax = PATH_MAX;
+#else
+constexpr std::size_t kPathMax = 0;
+#endif
+
+// The names as compared: in the order delivered on POSIX, which is the
+// directory's; sorted on Windows, whose search has an order of its own.
+std::vector<std::string> as_compared(std::vector<std::string> names) {
+  if constexpr (kWindows) {
+    std::sort(names.begin(), names.end());
+  }
+  return names;
+}
+
+std::vector<std::string> names_in(const std::string& directory) {
+  return as_compared(names_in_read_order(directory));
+}
+
 // Starts a search on the pattern of `directory` and collects every entry it
 // delivers; the error number of a search that did not start goes to
 // `error`.
@@ -54,14 +76,14 @@ TEST(DirSearch, DeliversEveryEntryInReadOrder) {
   dir.add_file("a.b");
   dir.add_file(".hidden");
   dir.add_dir("sub");
-  const std::vector<std::string> expected = names_in_read_order(dir.path());
+  const std::vector<std::string> expected = names_in(dir.path());
   ASSERT_EQ(expected.size(), 6u);  // with "." and ".."
 
   for (const std::string& directory : {dir.path(), dir.path() + "/", dir.path() + "\\",
                                        with_backslashes(dir.path()), dir.path() + "/sub/.."}) {
     SCOPED_TRACE(directory);
     int error = -1;
-    EXPECT_EQ(search_all(directory, &error), expected);
+    EXPECT_EQ(as_compared(search_all(directory, &error)), expected);
     EXPECT_EQ(error, 0);
   }
 }
@@ -91,15 +113,19 @@ TEST(DirSearch, FailsWithTheErrorNumberOfTheOpen) {
     std::string directory;
     int error;
   };
-  const Case cases[] = {
-      {dir.path() + "/missing", ENOENT},
-      {file, ENOTDIR},
-      {file + "\\", ENOTDIR},
-      {std::string(5000, 'a'), ENAMETOOLONG},
-      // The longest path the kernel takes, and one byte more.
-      {missing_path_of_size(dir.path(), PATH_MAX - 1), ENOENT},
-      {missing_path_of_size(dir.path(), PATH_MAX), ENAMETOOLONG},
-  };
+  std::vector<Case> cases{{dir.path() + "/missing", ENOENT}};
+  if constexpr (kWindows) {
+    // The runtime's own numbers: a plain file is an invalid pattern, and
+    // no path is too long, only not found.
+    cases.insert(cases.end(), {{file, EINVAL}, {std::string(70000, 'a'), ENOENT}});
+  } else {
+    cases.insert(cases.end(), {{file, ENOTDIR},
+                               {file + "\\", ENOTDIR},
+                               {std::string(5000, 'a'), ENAMETOOLONG},
+                               // The longest path the kernel takes, and one byte more.
+                               {missing_path_of_size(dir.path(), kPathMax - 1), ENOENT},
+                               {missing_path_of_size(dir.path(), kPathMax), ENAMETOOLONG}});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directory.substr(0, 200) + " of " + std::to_string(c.directory.size()));
     int error = 0;
@@ -130,16 +156,16 @@ TEST(DirSearch, CanStartAgainBeforeTheEnd) {
   while (search.next(&entry) == 0) {
     names.emplace_back(entry.name);
   }
-  EXPECT_EQ(names, names_in_read_order(second.path()));
+  EXPECT_EQ(as_compared(names), names_in(second.path()));
 }
 
 // The Linux backend reads into one buffer of its own, so a second search
 // must wait for the first to end; neither may spoil the other's entries.
 TEST(DirSearch, ASecondSearchAtOnceWaitsOrRunsApart) {
   TempDir first;
-  first.add_dir_of_files("many", 3000);  // more than one read
+  first.add_dir_of_files("many", 1500);  // more than one read of 32 KiB
   TempDir second;
-  second.add_dir_of_files("many", 3000);
+  second.add_dir_of_files("many", 1500);
   const std::string first_dir = first.path() + "/many";
   const std::string second_dir = second.path() + "/many";
 
@@ -167,12 +193,12 @@ TEST(DirSearch, ASecondSearchAtOnceWaitsOrRunsApart) {
     }
   }
   one.end();
-  EXPECT_EQ(names_one, names_in_read_order(first_dir));
+  EXPECT_EQ(as_compared(names_one), names_in(first_dir));
   if (second_start == EBUSY) {
     int error = -1;
-    EXPECT_EQ(search_all(second_dir, &error), names_in_read_order(second_dir));
+    EXPECT_EQ(as_compared(search_all(second_dir, &error)), names_in(second_dir));
     EXPECT_EQ(error, 0);
   } else {
-    EXPECT_EQ(names_two, names_in_read_order(second_dir));
+    EXPECT_EQ(as_compared(names_two), names_in(second_dir));
   }
 }

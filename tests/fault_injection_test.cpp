@@ -17,11 +17,15 @@
 
 #include "fixture.h"
 #include "run_tool.h"
+#include "tool_under_test.h"
 
 namespace {
 
 // Why the suite cannot run here, or "" when it can.
 std::string strace_refusal() {
+  if (tool_platform().windows) {
+    return "strace fails system calls on a POSIX host only";
+  }
   const std::string strace = LISTDIR_STRACE;
   if (strace.empty()) {
     return "strace is not installed (Debian: strace)";
@@ -55,7 +59,14 @@ StraceRun run_traced(const TempDir& fixture, const std::vector<std::string>& arg
   argv.insert(argv.end(), options.begin(), options.end());
   argv.emplace_back(LISTDIR_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
-  StraceRun result{run_program(LISTDIR_STRACE, argv), ""};
+  // A sanitizer build's leak check cannot run under ptrace, and ends the
+  // tool with an error of its own there; the other suites check leaks.
+  const char* asan_options = std::getenv("ASAN_OPTIONS");
+  RunOptions no_leak_check;
+  no_leak_check.environment = {
+      {"ASAN_OPTIONS",
+       std::string(asan_options != nullptr ? asan_options : "") + ":detect_leaks=0"}};
+  StraceRun result{run_program(LISTDIR_STRACE, argv, no_leak_check), ""};
   std::ifstream trace(trace_file);
   std::stringstream lines;
   lines << trace.rdbuf();
@@ -136,11 +147,6 @@ class FaultInjection : public testing::Test {
     if (!refusal.empty()) {
       GTEST_SKIP() << "fault injection skipped: " << refusal;
     }
-    // A sanitizer build's leak check cannot run under ptrace, and ends the
-    // tool with an error of its own there; the other suites check leaks.
-    const char* asan_options = std::getenv("ASAN_OPTIONS");
-    const std::string options = asan_options != nullptr ? asan_options : "";
-    setenv("ASAN_OPTIONS", (options + ":detect_leaks=0").c_str(), 1);
   }
 };
 

@@ -1,35 +1,41 @@
 // SPDX-License-Identifier: MIT
 #include "fixture.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
+namespace fs = std::filesystem;
+
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string name = std::string(base != nullptr ? base : "/tmp") + "/listdir-test.XXXXXX";
-  if (mkdtemp(name.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
+  const fs::path folder = base != nullptr ? fs::path(base) : fs::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path name = folder / ("listdir-test." + std::to_string(random() % 1000000000));
+    std::error_code error;
+    if (fs::create_directory(name, error)) {
+      fs::permissions(name, fs::perms::owner_all, fs::perm_options::replace, error);
+      path_ = name.string();
+      return;
+    }
   }
-  path_ = name;
+  throw std::runtime_error("cannot make a folder in " + folder.string());
 }
 
 TempDir::~TempDir() {
   // Tests may leave directories without permissions; give them back first.
   std::error_code ignored;
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
     if (it->is_directory(ignored)) {
-      chmod(it->path().c_str(), 0700);
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
   }
-  std::filesystem::remove_all(path_, ignored);
+  fs::remove_all(path_, ignored);
 }
 
 std::string TempDir::add_file(const std::string& relative) const {
@@ -39,16 +45,16 @@ std::string TempDir::add_file(const std::string& relative) const {
 }
 
 void TempDir::touch(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  std::error_code error;
+  if (fs::exists(path, error) || !std::ofstream(path, std::ios::binary)) {
     throw std::runtime_error("cannot make " + path);
   }
-  close(fd);
 }
 
 std::string TempDir::add_dir(const std::string& relative) const {
   std::string whole = path_ + "/" + relative;
-  if (mkdir(whole.c_str(), 0700) != 0) {
+  std::error_code error;
+  if (!fs::create_directory(whole, error)) {
     throw std::runtime_error("cannot make " + whole);
   }
   return whole;
@@ -60,19 +66,6 @@ std::string TempDir::add_dir_of_files(const std::string& relative, int count) co
     touch(dir + "/file-with-a-longish-name-" + std::to_string(i));
   }
   return dir;
-}
-
-std::vector<std::string> names_in_read_order(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) {
-    throw std::runtime_error("cannot open " + directory);
-  }
-  while (const dirent* entry = readdir(dir)) {
-    names.emplace_back(entry->d_name);
-  }
-  closedir(dir);
-  return names;
 }
 
 std::string listing(const std::string& argument, const std::vector<std::string>& names,

@@ -34,7 +34,8 @@ class TempDir {
   std::string path_;
 };
 
-// The names in `directory` in the order that readdir(3) gives them.
+// The names in `directory` in the order that readdir(3) gives them; on
+// Windows, in no order.
 std::vector<std::string> names_in_read_order(const std::string& directory);
 
 // What the tool prints for a listing of `names`, given `argument`.

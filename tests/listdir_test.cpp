@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The built tool, run end to end on fixtures made here: exact standard
-// output, empty standard error and the exit status. The same cases run
-// against listdir.exe under wine; where the bytes differ by platform, the
-// case says how.
+// output, empty standard error and the exit status, on POSIX and on
+// Windows; where the bytes differ by platform, the case says how.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "fixture.h"
@@ -78,14 +78,18 @@ TEST(Listdir, ListsAndFails) {
   const std::string win_dir = windows_path(dir);
 
   // A path of over 1023 characters, which a fixed pattern buffer of 1024
-  // bytes could not hold. The Windows runtime's search stops at 260.
+  // bytes could not hold. The Windows runtime's search stops at 260, where
+  // the folder may not even be made.
   std::string deep = fixture.path();
   for (int level = 0; level < 6; ++level) {
     deep += "/" + std::string(200, static_cast<char>('a' + level));
-    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::create_directory(deep, error) || platform.windows) << deep;
   }
   ASSERT_GT(deep.size(), 1023u);
-  TempDir::touch(deep + "/inside");
+  if (!platform.windows) {
+    TempDir::touch(deep + "/inside");
+  }
   const std::string too_long = std::string(5000, 'x');
 
   expect_cases({
@@ -125,17 +129,19 @@ TEST(Listdir, TheEmptyArgumentListsTheRoot) {
   if (!platform.windows) {
     EXPECT_EQ(run.out, listing("", names_in_read_order("/")));
   } else {
-    // Wine's root leaves out what Windows cannot name; what it shows is
-    // the root all the same.
-    EXPECT_NE(run.out.find("\\tmp\r\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("\\tmp\r\n\\tmp\r\n"), std::string::npos);
+    // The pattern "\\*.*" names the root of the current drive, which holds
+    // the first folder of the current one. Wine's root leaves out what
+    // Windows cannot name, so only that one is looked for.
+    const std::filesystem::path here = std::filesystem::current_path().relative_path();
+    const std::string first_folder = here.begin()->string();
+    EXPECT_NE(run.out.find("\\" + first_folder + "\r\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.front(), '\\');
   }
 }
 
 TEST(Listdir, UsageNamesTheProgram) {
   const ToolRun run = run_listdir({});
-  EXPECT_EQ(run.out, "usage: " + tool_program_name() + " [path]" + platform.newline);
+  EXPECT_EQ(run.out, "usage: listdir [path]" + platform.newline);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
 }
@@ -165,22 +171,19 @@ TEST(Listdir, PrintsOddNamesWhole) {
 }
 
 TEST(Listdir, UsageNamesTheProgramAsGiven) {
-  if (platform.windows) {
-    GTEST_SKIP() << "wine chooses the program name";
-  }
   struct UsageCase {
     std::vector<std::string> argv;
     std::string out;
   };
   const UsageCase cases[] = {
-      {{"/some/where/lister"}, "usage: /some/where/lister [path]\n"},
-      {{"%s%n\xff"}, "usage: %s%n\xff [path]\n"},
-      {{""}, "usage:  [path]\n"},
+      {{"/some/where/lister"}, "usage: /some/where/lister [path]"},
+      {{"%s%n\xff"}, "usage: %s%n\xff [path]"},
+      {{""}, "usage:  [path]"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.out);
     const ToolRun run = run_program(LISTDIR_BINARY, c.argv);
-    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.out, c.out + platform.newline);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
   }
@@ -188,7 +191,7 @@ TEST(Listdir, UsageNamesTheProgramAsGiven) {
 
 TEST(Listdir, UsageWithoutAnyArgumentVector) {
   if (platform.windows) {
-    GTEST_SKIP() << "wine always passes a program name";
+    GTEST_SKIP() << "a Windows command line always holds a program name";
   }
   // Some kernels hand an empty vector on as it is, others as {""}.
   const ToolRun run = run_program(LISTDIR_BINARY, {});

@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: MIT
 // Runs a program as the tests see the tool: a child process with a given
 // argument vector and standard output aimed somewhere, its output and exit
-// taken whole.
+// taken whole. One implementation per platform: run_tool_posix.cpp and
+// run_tool_win32.cpp.
 
 #ifndef LISTDIR_TESTS_RUN_TOOL_H_
 #define LISTDIR_TESTS_RUN_TOOL_H_
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-enum class StdoutTo { kCapture, kDevFull, kClosed };
+enum class StdoutTo {
+  kCapture,
+  kDevFull,     // POSIX only: every write fails with ENOSPC
+  kClosed,      // no standard output at all
+  kBrokenPipe,  // a pipe whose reader is gone before the child starts
+};
 
 struct ToolRun {
   std::string out;
@@ -21,13 +28,19 @@ struct ToolRun {
 
 struct RunOptions {
   StdoutTo stdout_to = StdoutTo::kCapture;
+  // POSIX: SIGPIPE ignored in the child, so that a broken pipe is a write
+  // error rather than the end of the child.
   bool ignore_sigpipe = false;
-  // When not 0, the child may write files only this large, and a write
-  // past it comes up short instead of raising SIGXFSZ.
+  // POSIX: when not 0, the child may write files only this large, and a
+  // write past it comes up short instead of raising SIGXFSZ.
   long file_size_limit = 0;
+  // Set in the child's environment, on top of the tests' own.
+  std::vector<std::pair<std::string, std::string>> environment{};
 };
 
 // Runs `program` with `argv` as its whole argument vector, argv[0] included.
+// On Windows the vector becomes a command line that the C runtime splits
+// back into the same vector.
 ToolRun run_program(const std::string& program, const std::vector<std::string>& argv,
                     const RunOptions& options = {});
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The built tool that the end-to-end tests run: listdir itself, or
-// listdir.exe under wine, where a few of the expected bytes differ.
+// The built tool that the end-to-end tests run, LISTDIR_BINARY, and the few
+// expected bytes that differ where it is a Windows build
+// (LISTDIR_TOOL_ON_WINDOWS is 1).
 
 #ifndef LISTDIR_TESTS_TOOL_UNDER_TEST_H_
 #define LISTDIR_TESTS_TOOL_UNDER_TEST_H_
@@ -12,7 +13,6 @@
 
 #include "run_tool.h"
 
-// LISTDIR_BINARY is the tool; LISTDIR_WINE is the wine that runs it, or "".
 struct ToolPlatform {
   bool windows;
   // The Windows runtime's text mode ends each line with CR LF.
@@ -20,37 +20,31 @@ struct ToolPlatform {
   // The error number for a plain file given as the directory: the Windows
   // runtime gives EINVAL where POSIX gives ENOTDIR.
   int file_as_directory_error;
+  // The error number of a write into a pipe whose reader is gone: the
+  // Windows runtime has none for "the pipe is being closed", and gives
+  // EINVAL.
+  int broken_pipe_error;
 };
 
 inline const ToolPlatform& tool_platform() {
-  static const ToolPlatform platform = std::string(LISTDIR_WINE).empty()
-                                           ? ToolPlatform{false, "\n", ENOTDIR}
-                                           : ToolPlatform{true, "\r\n", EINVAL};
+  static const ToolPlatform platform = LISTDIR_TOOL_ON_WINDOWS
+                                           ? ToolPlatform{true, "\r\n", EINVAL, EINVAL}
+                                           : ToolPlatform{false, "\n", ENOTDIR, EPIPE};
   return platform;
 }
 
-// The Windows form of a path on wine's drive Z:, which maps the root.
+// The Windows form of a fixture's path: with backslashes, and on POSIX on
+// the drive Z:, as wine maps the root there; POSIX takes "Z:" for a name.
 inline std::string windows_path(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
+  return tool_platform().windows ? path : "Z:" + path;
 }
 
-// The program name that the tool's usage line shows when run as the tests
-// run it: wine hands on the Windows path of the executable.
-inline std::string tool_program_name() {
-  return tool_platform().windows ? windows_path(LISTDIR_BINARY) : "listdir";
-}
-
-// Runs the tool with `args` after its program name; under wine, the
-// executable is wine's first argument.
+// Runs the tool with `args` after its program name, "listdir".
 inline ToolRun run_listdir(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  const bool wine = tool_platform().windows;
-  std::vector<std::string> argv{wine ? LISTDIR_WINE : "listdir"};
-  if (wine) {
-    argv.emplace_back(LISTDIR_BINARY);
-  }
+  std::vector<std::string> argv{"listdir"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(wine ? LISTDIR_WINE : LISTDIR_BINARY, argv, options);
+  return run_program(LISTDIR_BINARY, argv, options);
 }
 
 #endif  // LISTDIR_TESTS_TOOL_UNDER_TEST_H_

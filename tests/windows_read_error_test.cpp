@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A read error part way through a listing on Windows, under wine: a build
-// of the tool whose _findnext64 fails on demand (findnext_fault_win32.cpp)
-// against listdir.exe itself on the same folder.
+// A read error part way through a listing on Windows: a build of the tool
+// whose _findnext64 fails on demand (findnext_fault_win32.cpp) against
+// listdir.exe itself on the same folder.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <string>
@@ -54,12 +53,10 @@ TEST(WindowsReadError, IsToldAfterTheLinesBeforeIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    setenv("LISTDIR_FINDNEXT_SUCCEEDS", std::to_string(c.succeeds).c_str(), 1);
-    setenv("LISTDIR_FINDNEXT_ERRNO", std::to_string(c.error).c_str(), 1);
-    const ToolRun run =
-        run_program(LISTDIR_WINE, {LISTDIR_WINE, LISTDIR_READ_FAULT_BINARY, win_dir});
-    unsetenv("LISTDIR_FINDNEXT_SUCCEEDS");
-    unsetenv("LISTDIR_FINDNEXT_ERRNO");
+    RunOptions failing;
+    failing.environment = {{"LISTDIR_FINDNEXT_SUCCEEDS", std::to_string(c.succeeds)},
+                           {"LISTDIR_FINDNEXT_ERRNO", std::to_string(c.error)}};
+    const ToolRun run = run_program(LISTDIR_READ_FAULT_BINARY, {"listdir", win_dir}, failing);
     EXPECT_EQ(run.out, first_lines(whole.out, c.succeeds + 1));
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.exit_status, c.status);

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "run_tool.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "run_tool.h"
 
 namespace {
 
@@ -67,6 +67,9 @@ pid_t start(const std::string& program, const std::vector<std::string>& argv, in
       close(STDOUT_FILENO);
     }
     dup2(err_fd, STDERR_FILENO);
+    for (const auto& [name, value] : options.environment) {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
     const int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, STDIN_FILENO);
     execve(program.c_str(), c_argv.data(), environ);
@@ -100,6 +103,15 @@ ToolRun run_program(const std::string& program, const std::vector<std::string>& 
       break;
     case StdoutTo::kClosed:
       break;
+    case StdoutTo::kBrokenPipe: {
+      int pipe_fds[2];
+      if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+      }
+      close(pipe_fds[0]);
+      out_fd = pipe_fds[1];
+      break;
+    }
   }
   const pid_t pid = start(program, argv, out_fd, err_fd, options);
   ToolRun run;
