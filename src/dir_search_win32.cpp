@@ -18,6 +18,10 @@ namespace {
 // page of two-byte characters spells in twice as many bytes.
 constexpr std::size_t kLongestPattern = 2 * 32767;
 
+// In static storage: on the stack, its 64 KiB would be probed page by page
+// at every start. The runtime takes the pattern only as the search starts.
+char file_path[kLongestPattern + 1];
+
 }  // namespace
 
 struct DirSearch::Backend {
@@ -35,7 +39,6 @@ int DirSearch::start(SearchPattern pattern, FoundEntry* entry) {
     // What the runtime itself gives for a path longer than Windows takes.
     return ENOENT;
   }
-  char file_path[kLongestPattern + 1];
   std::memcpy(file_path, directory.data(), directory.size());
   std::memcpy(file_path + directory.size(), every_entry.data(), every_entry.size());
   file_path[directory.size() + every_entry.size()] = '\0';
