@@ -39,14 +39,13 @@ _findclose.")
   # Every line ends in CR LF, those of the texts put in included: CMake
   # writes them so on any host, in a second pass, as it leaves the line
   # ends inside a value put in as they are.
-  foreach(text IN ITEMS "doc/windows/README.txt:README.txt" "${notices}:NOTICES.txt"
-                        "LICENSE:LICENSE.txt")
-    string(REPLACE ":" ";" text "${text}")
-    list(GET text 0 source)
-    list(GET text 1 output)
+  function(configure_windows_text source output)
     configure_file(${source} ${output}.lf @ONLY)
     configure_file(${CMAKE_CURRENT_BINARY_DIR}/${output}.lf ${output} @ONLY NEWLINE_STYLE CRLF)
-  endforeach()
+  endfunction()
+  configure_windows_text(doc/windows/README.txt README.txt)
+  configure_windows_text(${notices} NOTICES.txt)
+  configure_windows_text(LICENSE LICENSE.txt)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/NOTICES.txt
                 ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
