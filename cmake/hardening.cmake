@@ -8,7 +8,17 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_${hardened_language}_COMPILER_ID
   include(CheckPIESupported)
   check_pie_supported(LANGUAGES ${hardened_languages})
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-  add_compile_options(-fstack-protector-strong -fstack-clash-protection)
+  add_compile_options(-fstack-protector-strong)
+  # GCC probes the stack on every architecture; clang 16 not yet on aarch64.
+  # The check takes warnings as errors, as clang only warns of a flag it
+  # ignores for the target.
+  include(CheckCompilerFlag)
+  set(CMAKE_REQUIRED_FLAGS -Werror)
+  check_compiler_flag(${hardened_language} -fstack-clash-protection LISTDIR_STACK_CLASH_PROTECTION)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(LISTDIR_STACK_CLASH_PROTECTION)
+    add_compile_options(-fstack-clash-protection)
+  endif()
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
     add_compile_options(-fcf-protection)
   endif()

@@ -4,14 +4,14 @@
 // walked in place in the buffer the kernel filled, in the order it gives
 // them.
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "dir_search.h"
@@ -19,8 +19,56 @@
 
 namespace {
 
-// What a FUSE mount's f_type is, virtiofs among them.
-constexpr decltype(statfs::f_type) kFuseSuperMagic = 0x65735546;
+// The kernel's records and numbers, defined here from its ABI, which every
+// Linux C library can pass on through syscall(2): not every one wraps
+// getdents64 (glibc before 2.30), and not every one declares these types
+// (musl since 1.2.4 has no dirent64, and older kernel headers lack
+// statmount).
+
+// One entry as getdents64 writes it; the name follows, NUL-terminated.
+struct KernelDirent {
+  std::uint64_t inode;
+  std::int64_t offset;
+  unsigned short record_size;
+  unsigned char type;
+};
+constexpr std::size_t kNameOffset = offsetof(KernelDirent, type) + 1;
+
+// statx's record: only the mask and the mount's id are read.
+struct KernelStatx {
+  std::uint32_t mask;
+  unsigned char unread[140];
+  std::uint64_t mount_id;
+  unsigned char rest[104];
+};
+static_assert(offsetof(KernelStatx, mount_id) == 144 && sizeof(KernelStatx) == 256);
+constexpr int kEmptyPath = 0x1000;           // AT_EMPTY_PATH
+constexpr int kDontSync = 0x4000;            // AT_STATX_DONT_SYNC
+constexpr unsigned kMountIdUnique = 0x4000;  // STATX_MNT_ID_UNIQUE, Linux 6.8
+
+// statmount's request and the start of its reply, Linux 6.8.
+struct KernelMountIdRequest {
+  std::uint32_t size;
+  std::uint32_t spare;
+  std::uint64_t mount_id;
+  std::uint64_t wanted;
+};
+struct KernelStatmount {
+  std::uint32_t size;
+  std::uint32_t options;
+  std::uint64_t mask;
+  std::uint32_t device_major;
+  std::uint32_t device_minor;
+  std::uint64_t magic;  // the file system's, as statfs gives it in f_type
+  unsigned char rest[488];
+};
+static_assert(offsetof(KernelStatmount, magic) == 24 && sizeof(KernelStatmount) == 520);
+constexpr std::uint64_t kSuperblockBasics = 0x1;  // STATMOUNT_SB_BASIC
+// The same on every architecture, as for every system call since 5.1.
+constexpr long kStatmount = 457;
+
+// What a FUSE mount's magic is, virtiofs among them.
+constexpr std::uint64_t kFuseSuperMagic = 0x65735546;
 
 // The most that one FUSE request carries by default (the connection's
 // max_pages of 256).
@@ -31,8 +79,25 @@ constexpr std::size_t kLocalReadSize = std::size_t{32} * 1024;
 
 // In static storage, so that the tool allocates nothing and its start
 // touches only the pages a read fills; hence one search at a time.
-alignas(dirent64) char entries[kFuseReadSize];
+alignas(KernelDirent) char entries[kFuseReadSize];
 bool entries_taken = false;
+
+// Whether the directory open at `fd` is on FUSE, asked of the kernel alone:
+// statfs would be a request to the file system's daemon, a round trip
+// that no listing needs. A kernel without statmount (before 6.8) is one
+// whose FUSE requests are one page whatever the buffer, and there the
+// answer does not matter.
+bool on_fuse(int fd) {
+  KernelStatx status{};
+  if (syscall(SYS_statx, fd, "", kEmptyPath | kDontSync, kMountIdUnique, &status) != 0 ||
+      (status.mask & kMountIdUnique) == 0) {
+    return false;
+  }
+  const KernelMountIdRequest request{sizeof request, 0, status.mount_id, kSuperblockBasics};
+  KernelStatmount mount{};
+  return syscall(kStatmount, &request, &mount, sizeof mount, 0) == 0 &&
+         (mount.mask & kSuperblockBasics) != 0 && mount.magic == kFuseSuperMagic;
+}
 
 // How much to read at once from the directory open at `fd`. Since Linux
 // 6.16 a FUSE READDIR request is as large as the reader's buffer, and each
@@ -41,19 +106,13 @@ bool entries_taken = false;
 // trips. Elsewhere the kernel fills the buffer from its own cache, and a
 // smaller read keeps the output flowing: a reader at the other end of a
 // pipe waits while the kernel fills a large buffer.
-std::size_t read_size_for(int fd) {
-  struct statfs file_system {};
-  if (fstatfs(fd, &file_system) == 0 && file_system.f_type == kFuseSuperMagic) {
-    return kFuseReadSize;
-  }
-  return kLocalReadSize;
-}
+std::size_t read_size_for(int fd) { return on_fuse(fd) ? kFuseReadSize : kLocalReadSize; }
 
 // Reads the next piece of the directory into `entries`; returns 0, or what
 // next() returns when there is none. Apart from the per-entry path, so that
 // that path is small enough to be inlined into the listing loop.
 [[gnu::noinline]] int read_more(int fd, std::size_t read_size, std::size_t* size) {
-  const ssize_t got = getdents64(fd, entries, read_size);
+  const long got = syscall(SYS_getdents64, fd, entries, read_size);
   if (got <= 0) {
     // A directory removed while it is read gives ENOENT, which POSIX
     // counts as its end, as readdir(3) does.
@@ -111,9 +170,9 @@ int DirSearch::next(FoundEntry* entry) {
     }
     search.at = 0;
   }
-  const auto* found = reinterpret_cast<const dirent64*>(entries + search.at);
-  search.at += found->d_reclen;
-  entry->name = found->d_name;
+  const char* const found = entries + search.at;
+  search.at += reinterpret_cast<const KernelDirent*>(found)->record_size;
+  entry->name = found + kNameOffset;
   return 0;
 }
 
