@@ -26,6 +26,9 @@ std::string strace_refusal() {
   if (tool_platform().windows) {
     return "strace fails system calls on a POSIX host only";
   }
+  if (tool_is_emulated()) {
+    return "strace would trace qemu-user's own system calls, not the tool's";
+  }
   const std::string strace = LISTDIR_STRACE;
   if (strace.empty()) {
     return "strace is not installed (Debian: strace)";
@@ -44,7 +47,8 @@ struct StraceRun {
 
 // A fault for strace to inject: the `when`-th call of `syscall` that the
 // tool makes itself, counted from 1, gets `fault` ("error=EIO",
-// "poke_exit=...").
+// "poke_exit=..."). "open" and "write" are whichever calls the tool's C
+// library makes for them.
 struct Injection {
   std::string syscall;
   std::string fault;
@@ -54,8 +58,8 @@ struct Injection {
 StraceRun run_traced(const TempDir& fixture, const std::vector<std::string>& args,
                      const std::vector<std::string>& options) {
   const std::string trace_file = fixture.path() + "/strace.log";
-  std::vector<std::string> argv{"strace",   "-qq", "-o",
-                                trace_file, "-e",  "trace=openat,getdents64,write,close"};
+  std::vector<std::string> argv{
+      "strace", "-qq", "-o", trace_file, "-e", "trace=open,openat,getdents64,write,writev,close"};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.emplace_back(LISTDIR_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
@@ -101,14 +105,29 @@ int calls_before_the_tool(const std::string& syscall) {
          lines_starting(usage_trace, syscall + "(1)");
 }
 
+// The calls the C library makes for the tool's "open" and "write": glibc's
+// are openat and write, musl's open (where the architecture has one) and
+// writev.
+const std::string& tool_call(const std::string& call) {
+  static const std::string trace = [] {
+    const TempDir probe;
+    return run_traced(probe, {probe.path()}, {}).trace;
+  }();
+  static const std::string open =
+      calls_of(trace, "openat") > calls_before_the_tool("openat") ? "openat" : "open";
+  static const std::string write = calls_of(trace, "writev") > 0 ? "writev" : "write";
+  return call == "open" ? open : call == "write" ? write : call;
+}
+
 // Runs the tool with `args` under strace, with each of `injections` in
 // force.
 StraceRun run_injected(const TempDir& fixture, const std::vector<std::string>& args,
                        const std::vector<Injection>& injections) {
   std::vector<std::string> options;
   for (const Injection& injection : injections) {
-    const int when = calls_before_the_tool(injection.syscall) + injection.when;
-    options.insert(options.end(), {"-e", "inject=" + injection.syscall + ":" + injection.fault +
+    const std::string& syscall = tool_call(injection.syscall);
+    const int when = calls_before_the_tool(syscall) + injection.when;
+    options.insert(options.end(), {"-e", "inject=" + syscall + ":" + injection.fault +
                                              ":when=" + std::to_string(when)});
   }
   return run_traced(fixture, args, options);
@@ -131,13 +150,9 @@ std::size_t entries_of_first_read(const std::string& trace) {
 }
 
 // How many bytes the first write to stdout took, as strace shows it:
-// "write(1, "..."..., 65523) = 65523".
+// "write(1, "..."..., 65523) = 65523", or writev with the same total.
 std::size_t bytes_of_first_write(const std::string& trace) {
-  return first_number(trace, R"((?:^|\n)write\(1, .*\) = (\d+)\n)");
-}
-
-std::string told(const std::string& failure, int error) {
-  return "listdir: " + failure + " error: " + std::strerror(error) + "\n";
+  return first_number(trace, R"((?:^|\n)writev?\(1, .*\) = (\d+)\n)");
 }
 
 class FaultInjection : public testing::Test {
@@ -180,14 +195,14 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
       // A search that cannot start is the failure line, as ever.
       {"the open of the directory, EMFILE",
        small,
-       {{"openat", "error=EMFILE", 1}},
+       {{"open", "error=EMFILE", 1}},
        EMFILE,
        Out::kFailureLine,
        "",
        0},
       {"the open of the directory, ENOMEM",
        small,
-       {{"openat", "error=ENOMEM", 1}},
+       {{"open", "error=ENOMEM", 1}},
        ENOMEM,
        Out::kFailureLine,
        "",

@@ -13,14 +13,6 @@
 #include "run_tool.h"
 #include "tool_under_test.h"
 
-namespace {
-
-std::string write_error(int error) {
-  return std::string("listdir: write error: ") + std::strerror(error) + tool_platform().newline;
-}
-
-}  // namespace
-
 TEST(Faults, OutputThatCannotBeWrittenIsAFailure) {
   TempDir fixture;
   const std::string dir = fixture.add_dir("dir");
@@ -55,7 +47,7 @@ TEST(Faults, OutputThatCannotBeWrittenIsAFailure) {
     }
     SCOPED_TRACE(c.name);
     const ToolRun run = run_listdir(c.args, c.options);
-    EXPECT_EQ(run.err, write_error(c.error));
+    EXPECT_EQ(run.err, told("write", c.error));
     EXPECT_EQ(run.exit_status, 1);
   }
 }

@@ -19,6 +19,7 @@
 
 #include "fixture.h"
 #include "run_tool.h"
+#include "tool_under_test.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(Fuse, AHundredThousandEntriesInAFewRequests) {
   TempDir dir;
   const FuseMount mount(dir, 100000, {});
   ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
-  const ToolRun run = run_program(LISTDIR_BINARY, {"listdir", mount.path()});
+  const ToolRun run = run_listdir({mount.path()});
   EXPECT_TRUE(run.out == listing(mount.path(), fixture_names(100000)))  // too large to print
       << run.out.size() << " bytes";
   EXPECT_EQ(run.err, "");
@@ -167,7 +168,7 @@ TEST_F(Fuse, AFailedRequestIsTheFailureLineOrAReadError) {
     TempDir dir;
     const FuseMount mount(dir, c.entries, c.options);
     ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
-    const ToolRun run = run_program(LISTDIR_BINARY, {"listdir", mount.path()});
+    const ToolRun run = run_listdir({mount.path()});
     if (c.some_lines) {
       // Whole lines of the listing, in its order, and fewer than all.
       const std::string whole = listing(mount.path(), fixture_names(c.entries));

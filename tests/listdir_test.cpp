@@ -182,7 +182,7 @@ TEST(Listdir, UsageNamesTheProgramAsGiven) {
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.out);
-    const ToolRun run = run_program(LISTDIR_BINARY, c.argv);
+    const ToolRun run = run_tool(c.argv);
     EXPECT_EQ(run.out, c.out + platform.newline);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
@@ -193,8 +193,21 @@ TEST(Listdir, UsageWithoutAnyArgumentVector) {
   if (platform.windows) {
     GTEST_SKIP() << "a Windows command line always holds a program name";
   }
+  if (tool_is_emulated()) {
+    GTEST_SKIP() << "qemu-user always hands the tool a program name";
+  }
+  const std::string preload = LISTDIR_EMPTY_ARGV_PRELOAD;
+  if (!preload.empty()) {
+    // With no program name to show, the usage line names the tool.
+    RunOptions no_vector;
+    no_vector.environment = {{"LD_PRELOAD", preload}};
+    const ToolRun run = run_tool({"a-name-the-tool-never-sees"}, no_vector);
+    EXPECT_EQ(run.out, "usage: listdir [path]\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+  }
   // Some kernels hand an empty vector on as it is, others as {""}.
-  const ToolRun run = run_program(LISTDIR_BINARY, {});
+  const ToolRun run = run_tool({});
   EXPECT_TRUE(run.out == "usage: listdir [path]\n" || run.out == "usage:  [path]\n") << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "callback_stream.h"
+
 namespace {
 
 constexpr std::size_t kBuffer = OutputWriter::kBufferSize;
@@ -24,6 +26,8 @@ struct RecordingStream {
   // Bytes accepted before writes come up short, as at a file size limit.
   std::size_t capacity = SIZE_MAX;
   int close_error = 0;
+  // The close fails without setting errno, as some streams' closes do.
+  bool close_fails_silently = false;
 
   std::vector<std::size_t> write_sizes{};  // every write tried, in order
   std::string bytes{};                     // what the writes that took held
@@ -31,33 +35,31 @@ struct RecordingStream {
 
   // A stream over this record, to be closed by OutputWriter::finish().
   std::FILE* open() {
-    static const cookie_io_functions_t functions = {nullptr, &RecordingStream::write, nullptr,
-                                                    &RecordingStream::close};
-    return fopencookie(this, "w", functions);
+    return open_callback_stream(this, {&RecordingStream::write, &RecordingStream::close});
   }
 
  private:
-  static ssize_t write(void* cookie, const char* data, std::size_t size) {
-    auto* self = static_cast<RecordingStream*>(cookie);
+  static ssize_t write(void* context, const char* data, std::size_t size) {
+    auto* self = static_cast<RecordingStream*>(context);
     self->write_sizes.push_back(size);
     if (self->failing_write != 0 &&
         self->write_sizes.size() >= static_cast<std::size_t>(self->failing_write)) {
       errno = self->write_error;
-      return 0;  // how a cookie stream's write fails
+      return -1;
     }
     const std::size_t taken = std::min(size, self->capacity - self->bytes.size());
     self->bytes.append(data, taken);
     return static_cast<ssize_t>(taken);
   }
 
-  static int close(void* cookie) {
-    auto* self = static_cast<RecordingStream*>(cookie);
+  static int close(void* context) {
+    auto* self = static_cast<RecordingStream*>(context);
     self->closed = true;
     if (self->close_error != 0) {
       errno = self->close_error;
       return -1;
     }
-    return 0;
+    return self->close_fails_silently ? -1 : 0;
   }
 };
 
@@ -225,4 +227,33 @@ TEST(OutputWriter, PutLineSaysSoWhereTheOutputFails) {
   EXPECT_EQ(out.finish(), EIO);
   // The line that found the failure had its start in the buffer already.
   EXPECT_EQ(stream.write_sizes, std::vector<std::size_t>{kBuffer / 100 * 100 + 4});
+}
+
+// The number told is the failure's own: an interrupted write is a failure
+// too, and where a failure sets no errno, a number left over from some
+// earlier call is not taken for it.
+TEST(OutputWriter, TellsTheFailuresOwnNumber) {
+  struct Case {
+    const char* name;
+    RecordingStream stream;
+    int error;
+  };
+  RecordingStream silent_close;
+  silent_close.close_fails_silently = true;
+  Case cases[] = {
+      {"a write interrupted by a signal", {1, EINTR}, EINTR},
+      {"a write that comes up short", {0, 0, 100}, EIO},
+      {"a close that fails without a number", silent_close, EIO},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputWriter out(c.stream.open());
+    errno = ELOOP;  // left over from some earlier call
+    out.put(piece(kBuffer + kBuffer / 2, 1));
+    errno = ELOOP;
+    out.put("tail\n");
+    errno = ELOOP;
+    EXPECT_EQ(out.finish(), c.error);
+    EXPECT_TRUE(c.stream.closed);
+  }
 }

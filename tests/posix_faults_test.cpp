@@ -19,14 +19,6 @@
 #include "run_tool.h"
 #include "tool_under_test.h"
 
-namespace {
-
-std::string write_error(int error) {
-  return std::string("listdir: write error: ") + std::strerror(error) + "\n";
-}
-
-}  // namespace
-
 TEST(PosixFaults, AShortWriteIsAFailure) {
   TempDir fixture;
   const std::string big = fixture.add_dir_of_files("big", 5000);
@@ -34,7 +26,7 @@ TEST(PosixFaults, AShortWriteIsAFailure) {
   limited.file_size_limit = 100000;  // past the first write, inside the second
   const ToolRun run = run_listdir({big}, limited);
   EXPECT_TRUE(run.out == listing(big, names_in_read_order(big)).substr(0, 100000));
-  EXPECT_EQ(run.err, write_error(EFBIG));
+  EXPECT_EQ(run.err, told("write", EFBIG));
   EXPECT_EQ(run.exit_status, 1);
 }
 
@@ -46,7 +38,7 @@ TEST(PosixFaults, AReaderThatGoesAwayEndsTheListingAtOnce) {
   const auto close_at_once = [] { return false; };
 
   // SIGPIPE keeps its default action: the tool ends with it, silently.
-  const ToolRun killed = run_piped(LISTDIR_BINARY, {"listdir", big}, {}, close_at_once);
+  const ToolRun killed = run_listdir_piped({big}, {}, close_at_once);
   EXPECT_EQ(killed.out, first_line);
   EXPECT_EQ(killed.signal, SIGPIPE);
   EXPECT_EQ(killed.err, "");
@@ -54,16 +46,16 @@ TEST(PosixFaults, AReaderThatGoesAwayEndsTheListingAtOnce) {
   // Where SIGPIPE is ignored, the broken pipe is a write error.
   RunOptions ignoring;
   ignoring.ignore_sigpipe = true;
-  const ToolRun reported = run_piped(LISTDIR_BINARY, {"listdir", big}, ignoring, close_at_once);
+  const ToolRun reported = run_listdir_piped({big}, ignoring, close_at_once);
   EXPECT_EQ(reported.out, first_line);
   EXPECT_EQ(reported.exit_status, 1);
-  EXPECT_EQ(reported.err, write_error(EPIPE));
+  EXPECT_EQ(reported.err, told("write", EPIPE));
 }
 
 TEST(PosixFaults, ADirectoryRemovedWhileListedEndsTheListing) {
   TempDir fixture;
   const std::string big = fixture.add_dir_of_files("big", 20000);
-  const ToolRun run = run_piped(LISTDIR_BINARY, {"listdir", big}, {}, [&] {
+  const ToolRun run = run_listdir_piped({big}, {}, [&] {
     std::filesystem::remove_all(big);
     return true;
   });
@@ -95,19 +87,21 @@ TEST(PosixFaults, ADirectoryWithoutReadPermissionGivesEacces) {
   fixture.add_file("locked/inside");
   ASSERT_EQ(chmod(locked.c_str(), 0300), 0);  // may be entered, not read
 
-  std::string program = LISTDIR_BINARY;
-  std::vector<std::string> argv{"listdir", locked};
+  ToolCommand command = tool_command({"listdir", locked});
   if (geteuid() == 0) {
     // Root reads every directory: run as nobody, with a copy of the tool
     // that nobody may run.
     ASSERT_EQ(chmod(fixture.path().c_str(), 0755), 0);
-    program = fixture.path() + "/listdir";
-    std::filesystem::copy_file(LISTDIR_BINARY, program);
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-    argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, locked};
-    program = "/usr/bin/setpriv";
+    const std::string copy = fixture.path() + "/listdir";
+    std::filesystem::copy_file(LISTDIR_BINARY, copy);
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    command = tool_command({"listdir", locked}, copy);
+    command.argv.front() = command.program;
+    command.argv.insert(command.argv.begin(),
+                        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    command.program = "/usr/bin/setpriv";
   }
-  const ToolRun run = run_program(program, argv);
+  const ToolRun run = run_program(command.program, command.argv);
   EXPECT_EQ(run.out, failure_line(locked + "\\*.*", EACCES));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);

@@ -11,7 +11,27 @@
 
 #include "run_tool.h"
 
+// POSIX leaves it to the program to declare, and macOS's headers do not.
+extern char** environ;
+
 namespace {
+
+// A descriptor that no child inherits: only what start() hands on
+// reaches the tool. pipe2 and mkostemp are not on every POSIX system.
+int close_on_exec(int fd) {
+  if (fd >= 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+    throw std::runtime_error("fcntl failed");
+  }
+  return fd;
+}
+
+void make_pipe(int (&fds)[2]) {
+  if (pipe(fds) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  close_on_exec(fds[0]);
+  close_on_exec(fds[1]);
+}
 
 std::vector<char*> c_strings(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -25,7 +45,7 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
 
 int temp_file() {
   char name[] = "/tmp/listdir-run.XXXXXX";
-  const int fd = mkostemp(name, O_CLOEXEC);
+  const int fd = close_on_exec(mkstemp(name));
   if (fd < 0) {
     throw std::runtime_error("mkstemp failed");
   }
@@ -105,9 +125,7 @@ ToolRun run_program(const std::string& program, const std::vector<std::string>& 
       break;
     case StdoutTo::kBrokenPipe: {
       int pipe_fds[2];
-      if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-      }
+      make_pipe(pipe_fds);
       close(pipe_fds[0]);
       out_fd = pipe_fds[1];
       break;
@@ -128,9 +146,7 @@ ToolRun run_program(const std::string& program, const std::vector<std::string>& 
 ToolRun run_piped(const std::string& program, const std::vector<std::string>& argv,
                   const RunOptions& options, const std::function<bool()>& after_first_line) {
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
+  make_pipe(pipe_fds);
   const int err_fd = temp_file();
   const pid_t pid = start(program, argv, pipe_fds[1], err_fd, options);
   close(pipe_fds[1]);

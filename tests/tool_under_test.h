@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The built tool that the end-to-end tests run, LISTDIR_BINARY, and the few
-// expected bytes that differ where it is a Windows build
-// (LISTDIR_TOOL_ON_WINDOWS is 1).
+// The built tool that the end-to-end tests run, LISTDIR_BINARY, under
+// LISTDIR_TOOL_EMULATOR where that is set, and the few expected bytes that
+// differ where it is a Windows build (LISTDIR_TOOL_ON_WINDOWS is 1).
 
 #ifndef LISTDIR_TESTS_TOOL_UNDER_TEST_H_
 #define LISTDIR_TESTS_TOOL_UNDER_TEST_H_
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,27 @@ inline const ToolPlatform& tool_platform() {
   return platform;
 }
 
+// The text of `error` as the tool's C library gives it: musl's texts are
+// its own (LISTDIR_TOOL_MUSL is 1), for the numbers the cases make.
+inline std::string tool_error_text(int error) {
+  if (LISTDIR_TOOL_MUSL) {
+    switch (error) {
+      case EIO:
+        return "I/O error";
+      case EOVERFLOW:
+        return "Value too large for data type";
+      default:
+        break;  // the rest read as glibc's do
+    }
+  }
+  return std::strerror(error);
+}
+
+// The one line on standard error for a failed read or write.
+inline std::string told(const std::string& failure, int error) {
+  return "listdir: " + failure + " error: " + tool_error_text(error) + tool_platform().newline;
+}
+
 // The Windows form of a fixture's path: with backslashes, and on POSIX on
 // the drive Z:, as wine maps the root there; POSIX takes "Z:" for a name.
 inline std::string windows_path(std::string path) {
@@ -40,11 +63,50 @@ inline std::string windows_path(std::string path) {
   return tool_platform().windows ? path : "Z:" + path;
 }
 
+// The program to start and its argument vector, for the tool at `binary`
+// to see `argv` as its own. A build for another architecture runs under
+// qemu-user (LISTDIR_TOOL_EMULATOR), whose -0 hands the tool its argv[0].
+struct ToolCommand {
+  std::string program;
+  std::vector<std::string> argv;
+};
+inline ToolCommand tool_command(const std::vector<std::string>& argv,
+                                const std::string& binary = LISTDIR_BINARY) {
+  const std::string emulator = LISTDIR_TOOL_EMULATOR;
+  if (emulator.empty()) {
+    return {binary, argv};
+  }
+  std::vector<std::string> emulated{emulator, "-0", argv.empty() ? "" : argv.front(), binary};
+  if (!argv.empty()) {
+    emulated.insert(emulated.end(), argv.begin() + 1, argv.end());
+  }
+  return {emulator, emulated};
+}
+
+// Whether the tool runs under an emulator, which cannot pass it every
+// argument vector nor be traced as the tool itself.
+inline bool tool_is_emulated() { return !std::string(LISTDIR_TOOL_EMULATOR).empty(); }
+
+// Runs the tool with `argv` as its whole argument vector.
+inline ToolRun run_tool(const std::vector<std::string>& argv, const RunOptions& options = {}) {
+  const ToolCommand command = tool_command(argv);
+  return run_program(command.program, command.argv, options);
+}
+
 // Runs the tool with `args` after its program name, "listdir".
 inline ToolRun run_listdir(const std::vector<std::string>& args, const RunOptions& options = {}) {
   std::vector<std::string> argv{"listdir"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(LISTDIR_BINARY, argv, options);
+  return run_tool(argv, options);
+}
+
+// run_piped() for the tool, with `args` after its program name.
+inline ToolRun run_listdir_piped(const std::vector<std::string>& args, const RunOptions& options,
+                                 const std::function<bool()>& after_first_line) {
+  std::vector<std::string> argv{"listdir"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const ToolCommand command = tool_command(argv);
+  return run_piped(command.program, command.argv, options, after_first_line);
 }
 
 #endif  // LISTDIR_TESTS_TOOL_UNDER_TEST_H_

@@ -1,0 +1,61 @@
+# SPDX-License-Identifier: MIT
+# Cross-builds with zig 0.11's clang for another C library or system:
+#   cmake -S . -B build-musl -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake \
+#     -DLISTDIR_ZIG="$(.ci/fetch-zig)" -DLISTDIR_ZIG_TARGET=x86_64-linux-musl
+# LISTDIR_ZIG_TARGET is zig's: x86_64-linux-musl, aarch64-linux-musl,
+# x86_64-linux-gnu.2.17 (glibc 2.17's symbols), x86_64-macos, aarch64-macos.
+set(LISTDIR_ZIG "" CACHE FILEPATH "zig 0.11, as .ci/fetch-zig prints it")
+set(LISTDIR_ZIG_TARGET "" CACHE STRING "zig's target triple")
+# try_compile's projects read this file again, in the same process, where
+# the environment carries the two on.
+if(LISTDIR_ZIG AND LISTDIR_ZIG_TARGET)
+  set(ENV{LISTDIR_ZIG} "${LISTDIR_ZIG}")
+  set(ENV{LISTDIR_ZIG_TARGET} "${LISTDIR_ZIG_TARGET}")
+else()
+  set(LISTDIR_ZIG "$ENV{LISTDIR_ZIG}")
+  set(LISTDIR_ZIG_TARGET "$ENV{LISTDIR_ZIG_TARGET}")
+endif()
+if(NOT LISTDIR_ZIG OR NOT LISTDIR_ZIG_TARGET)
+  message(FATAL_ERROR "cmake/zig.cmake needs -DLISTDIR_ZIG=PATH-OF-ZIG (.ci/fetch-zig prints it) "
+                      "and -DLISTDIR_ZIG_TARGET=TRIPLE")
+endif()
+
+string(REGEX MATCH "^([a-z0-9_]+)-([a-z]+)" target_parts "${LISTDIR_ZIG_TARGET}")
+set(CMAKE_SYSTEM_PROCESSOR ${CMAKE_MATCH_1})
+if(CMAKE_MATCH_2 STREQUAL "macos")
+  set(CMAKE_SYSTEM_NAME Darwin)
+  # Apple's SDK is not needed: zig brings the headers and libSystem's stubs.
+  set(CMAKE_OSX_SYSROOT "" CACHE PATH "" FORCE)
+else()
+  set(CMAKE_SYSTEM_NAME Linux)
+endif()
+
+# CMake takes a compiler as one program: zig's drivers are subcommands, so
+# each gets a small script of its own in the build folder. zig's Mach-O
+# linker refuses the -v that CMake passes it to learn the compiler's ABI.
+foreach(tool IN ITEMS c++ ar ranlib)
+  set(script "${CMAKE_BINARY_DIR}/zig-tools/${tool}")
+  if(tool STREQUAL "c++")
+    file(CONFIGURE OUTPUT "${script}" CONTENT "#!/bin/sh
+for arg do
+  shift
+  [ \"$arg\" = -Wl,-v ] || set -- \"$@\" \"$arg\"
+done
+exec '${LISTDIR_ZIG}' c++ -target ${LISTDIR_ZIG_TARGET} \"$@\"
+")
+  else()
+    file(CONFIGURE OUTPUT "${script}" CONTENT "#!/bin/sh
+exec '${LISTDIR_ZIG}' ${tool} \"$@\"
+")
+  endif()
+  file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endforeach()
+set(CMAKE_CXX_COMPILER "${CMAKE_BINARY_DIR}/zig-tools/c++")
+set(CMAKE_C_COMPILER "${CMAKE_BINARY_DIR}/zig-tools/c++")
+set(CMAKE_AR "${CMAKE_BINARY_DIR}/zig-tools/ar" CACHE FILEPATH "" FORCE)
+set(CMAKE_RANLIB "${CMAKE_BINARY_DIR}/zig-tools/ranlib" CACHE FILEPATH "" FORCE)
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
