@@ -56,6 +56,19 @@ set(CMAKE_C_COMPILER "${CMAKE_BINARY_DIR}/zig-tools/c++")
 set(CMAKE_AR "${CMAKE_BINARY_DIR}/zig-tools/ar" CACHE FILEPATH "" FORCE)
 set(CMAKE_RANLIB "${CMAKE_BINARY_DIR}/zig-tools/ranlib" CACHE FILEPATH "" FORCE)
 
+if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+  # CMake wants Apple's install_name_tool at hand, for the install names of
+  # shared libraries, which this project has none of.
+  set(script "${CMAKE_BINARY_DIR}/zig-tools/install_name_tool")
+  file(CONFIGURE OUTPUT "${script}" CONTENT "#!/bin/sh
+echo 'install_name_tool: none in a cross build with zig' >&2
+exit 1
+")
+  file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_INSTALL_NAME_TOOL "${script}" CACHE FILEPATH "" FORCE)
+endif()
+
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
