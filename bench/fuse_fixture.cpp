@@ -7,9 +7,10 @@
 //                [--fail-at K[:ERRNO]] [--no-dots]
 //
 // The root lists ".", "..", then "entry0000000" and on, ENTRIES in all.
-//   --delay-us N       waits N microseconds before each READDIR reply
-//   --count-file FILE  holds the number of READDIR requests served so far,
-//                      written before each reply
+//   --delay-us N       waits N microseconds before each reply
+//   --count-file FILE  holds the number of requests served so far of each
+//                      kind, a line "KIND N" each ("READDIR 5"), written
+//                      before each reply
 //   --fail-at K:ERRNO  answers the K-th READDIR (from 1) with ERRNO
 //                      (default EIO) instead of entries
 //   --no-dots          leaves out "." and "..", as some file systems do
@@ -19,6 +20,7 @@
 #define FUSE_USE_VERSION 34
 #include <fcntl.h>
 #include <fuse_lowlevel.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,8 +45,28 @@ struct Options {
 };
 
 Options options;
-unsigned long readdir_requests = 0;
+std::map<std::string, unsigned long> requests;  // by kind
 std::vector<char> reply;
+
+// Counts one request of `kind` and writes every count out, then waits as
+// a daemon across a network would before it replies.
+void count(const char* kind) {
+  ++requests[kind];
+  if (options.count_fd >= 0) {
+    std::string counts;
+    for (const auto& [name, served] : requests) {
+      counts += name + " " + std::to_string(served) + "\n";
+    }
+    if (ftruncate(options.count_fd, 0) != 0 ||
+        pwrite(options.count_fd, counts.data(), counts.size(), 0) < 0) {
+      std::perror("fuse_fixture: count file");
+    }
+  }
+  if (options.delay_us > 0) {
+    const timespec delay{options.delay_us / 1000000, (options.delay_us % 1000000) * 1000};
+    nanosleep(&delay, nullptr);
+  }
+}
 
 constexpr fuse_ino_t kFirstEntryInode = 2;  // the root is 1
 
@@ -76,6 +99,7 @@ struct stat attributes_of(fuse_ino_t inode) {
 }
 
 void fixture_lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
+  count("LOOKUP");
   unsigned long index = 0;
   char rest = 0;
   if (parent != FUSE_ROOT_ID || std::sscanf(name, "entry%7lu%c", &index, &rest) != 1 ||
@@ -92,6 +116,7 @@ void fixture_lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
 }
 
 void fixture_getattr(fuse_req_t request, fuse_ino_t inode, fuse_file_info* /*file*/) {
+  count("GETATTR");
   if (inode != FUSE_ROOT_ID && inode - kFirstEntryInode >= options.entries) {
     fuse_reply_err(request, ENOENT);
     return;
@@ -106,18 +131,8 @@ void fixture_readdir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t of
     fuse_reply_err(request, ENOTDIR);
     return;
   }
-  ++readdir_requests;
-  if (options.count_fd >= 0) {
-    const std::string count = std::to_string(readdir_requests) + "\n";
-    if (pwrite(options.count_fd, count.data(), count.size(), 0) < 0) {
-      std::perror("fuse_fixture: count file");
-    }
-  }
-  if (options.delay_us > 0) {
-    const timespec delay{options.delay_us / 1000000, (options.delay_us % 1000000) * 1000};
-    nanosleep(&delay, nullptr);
-  }
-  if (readdir_requests == options.fail_at) {
+  count("READDIR");
+  if (requests["READDIR"] == options.fail_at) {
     fuse_reply_err(request, options.fail_errno);
     return;
   }
@@ -137,6 +152,62 @@ void fixture_readdir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t of
     used += needed;
   }
   fuse_reply_buf(request, reply.data(), used);
+}
+
+// The other requests a lister may cause, counted, and answered as libfuse
+// answers them for a file system that does not implement them.
+void fixture_opendir(fuse_req_t request, fuse_ino_t /*inode*/, fuse_file_info* file) {
+  count("OPENDIR");
+  fuse_reply_open(request, file);
+}
+
+void fixture_releasedir(fuse_req_t request, fuse_ino_t /*inode*/, fuse_file_info* /*file*/) {
+  count("RELEASEDIR");
+  fuse_reply_err(request, 0);
+}
+
+void fixture_open(fuse_req_t request, fuse_ino_t /*inode*/, fuse_file_info* file) {
+  count("OPEN");
+  fuse_reply_open(request, file);
+}
+
+void fixture_release(fuse_req_t request, fuse_ino_t /*inode*/, fuse_file_info* /*file*/) {
+  count("RELEASE");
+  fuse_reply_err(request, 0);
+}
+
+void fixture_statfs(fuse_req_t request, fuse_ino_t /*inode*/) {
+  count("STATFS");
+  struct statvfs file_system {};
+  file_system.f_namemax = 255;
+  file_system.f_bsize = 512;
+  fuse_reply_statfs(request, &file_system);
+}
+
+void fixture_access(fuse_req_t request, fuse_ino_t /*inode*/, int /*mask*/) {
+  count("ACCESS");
+  fuse_reply_err(request, ENOSYS);
+}
+
+void fixture_getxattr(fuse_req_t request, fuse_ino_t /*inode*/, const char* /*name*/,
+                      size_t /*size*/) {
+  count("GETXATTR");
+  fuse_reply_err(request, ENOSYS);
+}
+
+void fixture_listxattr(fuse_req_t request, fuse_ino_t /*inode*/, size_t /*size*/) {
+  count("LISTXATTR");
+  fuse_reply_err(request, ENOSYS);
+}
+
+void fixture_flush(fuse_req_t request, fuse_ino_t /*inode*/, fuse_file_info* /*file*/) {
+  count("FLUSH");
+  fuse_reply_err(request, ENOSYS);
+}
+
+void fixture_forget(fuse_req_t request, fuse_ino_t /*inode*/, uint64_t /*lookups*/) {
+  count("FORGET");
+  fuse_reply_none(request);
 }
 
 [[noreturn]] void usage() {
@@ -190,6 +261,16 @@ int main(int argc, char* argv[]) {
   operations.lookup = fixture_lookup;
   operations.getattr = fixture_getattr;
   operations.readdir = fixture_readdir;
+  operations.opendir = fixture_opendir;
+  operations.releasedir = fixture_releasedir;
+  operations.open = fixture_open;
+  operations.release = fixture_release;
+  operations.statfs = fixture_statfs;
+  operations.access = fixture_access;
+  operations.getxattr = fixture_getxattr;
+  operations.listxattr = fixture_listxattr;
+  operations.flush = fixture_flush;
+  operations.forget = fixture_forget;
 
   char program[] = "fuse_fixture";
   char* fuse_argv[] = {program, nullptr};

@@ -4,20 +4,8 @@
 # one, so that two builds of one commit give the same bytes wherever and
 # whenever they run.
 include("${CPACK_LISTDIR_SOURCE_DIR}/cmake/git-checkout.cmake")
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(commit_time "")
-  is_git_checkout("${CPACK_LISTDIR_SOURCE_DIR}" checkout)
-  if(checkout)
-    execute_process(COMMAND git -C "${CPACK_LISTDIR_SOURCE_DIR}" log -1 --format=%ct
-                    OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  endif()
-  if(NOT commit_time MATCHES "^[0-9]+$")
-    # No checkout, as in an unpacked source archive, whose files all carry
-    # the time of its commit.
-    file(TIMESTAMP "${CPACK_LISTDIR_SOURCE_DIR}/NEWS.md" commit_time "%s" UTC)
-  endif()
-  set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
-endif()
+source_date_epoch("${CPACK_LISTDIR_SOURCE_DIR}" epoch)
+set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 # A ZIP keeps local times: the same instant must give the same bytes in
 # every time zone.
 set(ENV{TZ} UTC)

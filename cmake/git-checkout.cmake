@@ -15,3 +15,23 @@ function(is_git_checkout dir result)
   endif()
   set(${result} ${checkout} PARENT_SCOPE)
 endfunction()
+
+# The time of every time stamp in a package: SOURCE_DATE_EPOCH where it is
+# set, else the last commit's, else (in an unpacked source archive, whose
+# files all carry the time of its commit) that of NEWS.md.
+function(source_date_epoch dir result)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(${result} "$ENV{SOURCE_DATE_EPOCH}" PARENT_SCOPE)
+    return()
+  endif()
+  set(commit_time "")
+  is_git_checkout("${dir}" checkout)
+  if(checkout)
+    execute_process(COMMAND git -C "${dir}" log -1 --format=%ct
+                    OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT commit_time MATCHES "^[0-9]+$")
+    file(TIMESTAMP "${dir}/NEWS.md" commit_time "%s" UTC)
+  endif()
+  set(${result} "${commit_time}" PARENT_SCOPE)
+endfunction()

@@ -96,6 +96,21 @@ License: Expat
                                    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 endif()
 
+# The static PIE over musl, for any Linux, as a tarball of its own:
+# listdir-VERSION-ARCH-linux-musl.tar.gz.
+if(LISTDIR_STATIC AND LISTDIR_ZIG_TARGET MATCHES "^([a-z0-9_]+)-linux-musl$")
+  set(LISTDIR_TARBALL_ARCH ${CMAKE_MATCH_1})
+  set(tarball_name ${PROJECT_NAME}-${PROJECT_VERSION}-${LISTDIR_TARBALL_ARCH}-linux-musl)
+  configure_file(doc/linux/README.in README-linux @ONLY)
+  add_custom_target(tarball
+    COMMAND ${CMAKE_COMMAND} -DNAME=${tarball_name} -DBINARY=$<TARGET_FILE:listdir>
+            -DMAN_PAGE=${PROJECT_BINARY_DIR}/listdir.1 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+            -DREADME=${PROJECT_BINARY_DIR}/README-linux -DOBJCOPY=${LISTDIR_ZIG}
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${PROJECT_BINARY_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/linux-tarball.cmake
+    DEPENDS listdir VERBATIM)
+endif()
+
 # install_manifest.txt names the installed files without the DESTDIR they
 # went under, so a whole install records it beside the manifest for the
 # uninstall, which takes away exactly those files. cpack installs by

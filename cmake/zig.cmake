@@ -53,8 +53,13 @@ exec '${LISTDIR_ZIG}' ${tool} \"$@\"
 endforeach()
 set(CMAKE_CXX_COMPILER "${CMAKE_BINARY_DIR}/zig-tools/c++")
 set(CMAKE_C_COMPILER "${CMAKE_BINARY_DIR}/zig-tools/c++")
-set(CMAKE_AR "${CMAKE_BINARY_DIR}/zig-tools/ar" CACHE FILEPATH "" FORCE)
-set(CMAKE_RANLIB "${CMAKE_BINARY_DIR}/zig-tools/ranlib" CACHE FILEPATH "" FORCE)
+# zig's own archiver reads its clang's bitcode, for link time optimization.
+foreach(variable IN ITEMS CMAKE_AR CMAKE_CXX_COMPILER_AR CMAKE_C_COMPILER_AR)
+  set(${variable} "${CMAKE_BINARY_DIR}/zig-tools/ar" CACHE FILEPATH "" FORCE)
+endforeach()
+foreach(variable IN ITEMS CMAKE_RANLIB CMAKE_CXX_COMPILER_RANLIB CMAKE_C_COMPILER_RANLIB)
+  set(${variable} "${CMAKE_BINARY_DIR}/zig-tools/ranlib" CACHE FILEPATH "" FORCE)
+endforeach()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
   # CMake wants Apple's install_name_tool at hand, for the install names of

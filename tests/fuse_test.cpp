@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,12 +74,33 @@ class FuseMount {
   bool mounted() const { return mounted_; }
   const std::string& path() const { return path_; }
 
-  // How many READDIR requests the fixture has served.
+  // How many requests of each kind the fixture has served ("READDIR").
+  std::map<std::string, int> requests() const {
+    std::ifstream counts(count_file_);
+    std::map<std::string, int> served;
+    std::string kind;
+    int count = 0;
+    while (counts >> kind >> count) {
+      served[kind] = count;
+    }
+    return served;
+  }
+
+  // requests(), once the kernel has released the directory it opened,
+  // which it tells the daemon only after the close has returned.
+  std::map<std::string, int> requests_once_released() const {
+    std::map<std::string, int> served = requests();
+    for (int tries = 0; tries < 500 && served["RELEASEDIR"] == 0; ++tries) {
+      usleep(10000);
+      served = requests();
+    }
+    return served;
+  }
+
   int readdir_requests() const {
-    std::ifstream count(count_file_);
-    int requests = 0;
-    count >> requests;
-    return requests;
+    const std::map<std::string, int> served = requests();
+    const auto readdir = served.find("READDIR");
+    return readdir == served.end() ? 0 : readdir->second;
   }
 
  private:
@@ -95,6 +119,27 @@ std::vector<std::string> fixture_names(int entries) {
     names.emplace_back(name);
   }
   return names;
+}
+
+// The least a lister can ask of a file system: open the directory, read it
+// whole into 1 MiB at a time, close it.
+void list_as_the_floor(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  static std::vector<char> buffer(std::size_t{1} << 20);
+  long got = 0;
+  while ((got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size())) > 0) {
+  }
+  EXPECT_EQ(got, 0);
+  close(fd);
+}
+
+std::string as_text(const std::map<std::string, int>& requests) {
+  std::ostringstream text;
+  for (const auto& [kind, count] : requests) {
+    text << kind << " " << count << "; ";
+  }
+  return text.str();
 }
 
 class Fuse : public testing::Test {
@@ -131,6 +176,34 @@ TEST_F(Fuse, AHundredThousandEntriesInAFewRequests) {
   EXPECT_EQ(run.exit_status, 0);
   // 32 KiB reads would take 25 or more; 1 MiB reads take four or five.
   EXPECT_LE(mount.readdir_requests(), 8);
+}
+
+// Every request is a round trip to the daemon, perhaps over a network: the
+// tool sends none of a kind that the floor does not send, and no more of
+// each, on a fresh mount each.
+TEST_F(Fuse, SendsNoRequestBeyondTheFloors) {
+  for (const int entries : {10, 100000}) {
+    SCOPED_TRACE(std::to_string(entries) + " entries");
+    TempDir floor_dir;
+    const FuseMount floor_mount(floor_dir, entries, {});
+    ASSERT_NO_FATAL_FAILURE(expect_mounted(floor_mount));
+    ASSERT_NO_FATAL_FAILURE(list_as_the_floor(floor_mount.path()));
+    const std::map<std::string, int> floor = floor_mount.requests_once_released();
+
+    TempDir tool_dir;
+    const FuseMount tool_mount(tool_dir, entries, {});
+    ASSERT_NO_FATAL_FAILURE(expect_mounted(tool_mount));
+    const ToolRun run = run_listdir({tool_mount.path()});
+    ASSERT_EQ(run.exit_status, 0);
+    const std::map<std::string, int> tool = tool_mount.requests_once_released();
+
+    ASSERT_EQ(floor.at("RELEASEDIR"), 1) << as_text(floor);
+    for (const auto& [kind, count] : tool) {
+      const auto floor_count = floor.find(kind);
+      EXPECT_LE(count, floor_count == floor.end() ? 0 : floor_count->second)
+          << kind << "; the tool's: " << as_text(tool) << " the floor's: " << as_text(floor);
+    }
+  }
 }
 
 TEST_F(Fuse, AFailedRequestIsTheFailureLineOrAReadError) {
