@@ -4,6 +4,31 @@
 # archive. All three come out byte for byte the same from one commit.
 
 include(GNUInstallDirs)
+
+# The install records what it wrote in the build folder, for the uninstall.
+# Records that another user's install left there (root's, after a sudo
+# install) cannot be written: such an install would stop after copying
+# its files and lose both installs' records, so it stops before it copies
+# anything, saying why. A first rule, so that it runs before the others.
+install(CODE "set(listdir_records [==[${PROJECT_BINARY_DIR}/install_manifest.txt]==]
+                                  [==[${PROJECT_BINARY_DIR}/install_destdir.txt]==])")
+install(CODE [[
+  if(NOT CMAKE_INSTALL_COMPONENT)
+    foreach(record IN LISTS listdir_records)
+      if(EXISTS "${record}")
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E touch "${record}"
+                        RESULT_VARIABLE unwritable OUTPUT_QUIET ERROR_QUIET)
+        if(unwritable)
+          message(FATAL_ERROR "Not installing: ${record} records an install by another user "
+                              "(root's, after sudo?), which this one cannot write over. Remove "
+                              "that install first, as that user (sudo cmake --build ... --target "
+                              "uninstall), or install from a build folder of your own "
+                              "(cmake -S . -B build-user).")
+        endif()
+      endif()
+    endforeach()
+  endif()
+]])
 set(LISTDIR_MAINTAINER "The listdir authors <listdir@example.org>")
 
 # The release date is the newest heading of NEWS.md, which must name this

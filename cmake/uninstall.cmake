@@ -2,7 +2,9 @@
 # `cmake --build build --target uninstall`: removes the files that the last
 # `cmake --install` wrote, under the DESTDIR that it used, which the install
 # recorded beside its manifest. Nothing outside that DESTDIR is touched,
-# whatever DESTDIR holds now.
+# whatever DESTDIR holds now. A file that cannot be removed fails the
+# uninstall, naming it, and both records stay for another try (as root,
+# where root installed). The folders the install made stay.
 #   cmake -DMANIFEST=install_manifest.txt -DDESTDIR_RECORD=install_destdir.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing, and only the install that "
@@ -26,9 +28,25 @@ foreach(file IN LISTS installed)
   endif()
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")
     message(STATUS "Removing ${path}")
+    # file(REMOVE) says nothing of a file it could not remove; a rename in
+    # the same folder needs the same rights and tells the system's reason.
     file(REMOVE "${path}")
+    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+      file(RENAME "${path}" "${path}.uninstall" RESULT reason)
+      if(reason STREQUAL "0")
+        file(RENAME "${path}.uninstall" "${path}")
+        set(reason "it is still there")
+      endif()
+      list(APPEND kept "${path}: ${reason}")
+    endif()
   else()
     message(STATUS "Already gone: ${path}")
   endif()
 endforeach()
+if(kept)
+  list(JOIN kept "\n  " kept)
+  message(FATAL_ERROR "Could not remove:\n  ${kept}\n${MANIFEST} and ${DESTDIR_RECORD} are kept "
+                      "for another try, with the rights of the install (sudo, where it ran as "
+                      "root)")
+endif()
 file(REMOVE "${MANIFEST}" "${DESTDIR_RECORD}")

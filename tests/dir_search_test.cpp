@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "process_handles.h"
 
 namespace {
 
@@ -163,9 +164,11 @@ TEST(DirSearch, CanStartAgainBeforeTheEnd) {
 // must wait for the first to end; neither may spoil the other's entries.
 TEST(DirSearch, ASecondSearchAtOnceWaitsOrRunsApart) {
   TempDir first;
-  first.add_dir_of_files("many", 1500);  // more than one read of 32 KiB
+  // Names of their own in each, so that a buffer that the two shared would
+  // show; more than one read of 32 KiB each.
+  first.add_dir_of_files("many", 1500, "first-directory-entry-");
   TempDir second;
-  second.add_dir_of_files("many", 1500);
+  second.add_dir_of_files("many", 1500, "the-second-one-");
   const std::string first_dir = first.path() + "/many";
   const std::string second_dir = second.path() + "/many";
 
@@ -185,6 +188,7 @@ TEST(DirSearch, ASecondSearchAtOnceWaitsOrRunsApart) {
   bool one_runs = true;
   bool two_runs = second_start == 0;
   while (one_runs || two_runs) {
+    ASSERT_LT(names_one.size() + names_two.size(), 10000u) << "the two searches spoil each other";
     if (one_runs && (one_runs = one.next(&from_one) == 0)) {
       names_one.emplace_back(from_one.name);
     }
@@ -201,4 +205,37 @@ TEST(DirSearch, ASecondSearchAtOnceWaitsOrRunsApart) {
   } else {
     EXPECT_EQ(as_compared(names_two), names_in(second_dir));
   }
+}
+
+// A pattern after a longer one is the shorter one alone: nothing of the
+// first is left at its end.
+TEST(DirSearch, AShortPatternAfterALongOne) {
+  TempDir dir;
+  const std::string deep = dir.add_dir(std::string(150, 'd'));
+  dir.add_file(std::string(150, 'd') + "/inside");
+  dir.add_file("top");
+  DirSearch search;
+  FoundEntry entry;
+  int error = -1;
+  EXPECT_EQ(as_compared(search_all(deep, &error)), names_in(deep));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(as_compared(search_all(dir.path(), &error)), names_in(dir.path()));
+  EXPECT_EQ(error, 0);
+}
+
+// Each search releases what it held when it ends, whether it started,
+// failed to start or was started again before its end.
+TEST(DirSearch, HoldsNothingOnceEnded) {
+  TempDir dir;
+  dir.add_file("one");
+  const int before = open_handle_count();
+  for (int cycle = 0; cycle < 200; ++cycle) {
+    DirSearch search;
+    FoundEntry entry;
+    ASSERT_EQ(search.start(SearchPattern{dir.path()}, &entry), 0);
+    ASSERT_EQ(search.start(SearchPattern{dir.path()}, &entry), 0);
+    search.end();
+    ASSERT_NE(search.start(SearchPattern{dir.path() + "/missing"}, &entry), 0);
+  }
+  EXPECT_LE(open_handle_count(), before);
 }

@@ -60,10 +60,11 @@ std::string TempDir::add_dir(const std::string& relative) const {
   return whole;
 }
 
-std::string TempDir::add_dir_of_files(const std::string& relative, int count) const {
+std::string TempDir::add_dir_of_files(const std::string& relative, int count,
+                                      const std::string& prefix) const {
   std::string dir = add_dir(relative);
   for (int i = 0; i < count; ++i) {
-    touch(dir + "/file-with-a-longish-name-" + std::to_string(i));
+    touch(dir + "/" + prefix + std::to_string(i));
   }
   return dir;
 }

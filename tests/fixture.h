@@ -23,9 +23,10 @@ class TempDir {
   std::string add_dir(const std::string& relative) const;
 
   // Makes a directory at `relative` with `count` empty files of names some
-  // 30 bytes long: in the thousands, enough for many directory reads and
-  // many writes of output.
-  std::string add_dir_of_files(const std::string& relative, int count) const;
+  // 30 bytes long, each `prefix` and a number: in the thousands, enough for
+  // many directory reads and many writes of output.
+  std::string add_dir_of_files(const std::string& relative, int count,
+                               const std::string& prefix = "file-with-a-longish-name-") const;
 
   // Makes an empty file at the whole path `path`.
   static void touch(const std::string& path);

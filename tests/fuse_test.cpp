@@ -206,6 +206,19 @@ TEST_F(Fuse, SendsNoRequestBeyondTheFloors) {
   }
 }
 
+// A daemon that takes its time, as one over a slow network does, is
+// waited for: the open and each read are answered late, and the listing
+// is whole.
+TEST_F(Fuse, ASlowFileSystemIsWaitedFor) {
+  TempDir dir;
+  const FuseMount mount(dir, 10, {"--delay-us", "300000"});
+  ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
+  const ToolRun run = run_listdir({mount.path()});
+  EXPECT_EQ(run.out, listing(mount.path(), fixture_names(10)));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+}
+
 TEST_F(Fuse, AFailedRequestIsTheFailureLineOrAReadError) {
   struct Case {
     std::string name;

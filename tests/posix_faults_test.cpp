@@ -106,3 +106,21 @@ TEST(PosixFaults, ADirectoryWithoutReadPermissionGivesEacces) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
 }
+
+// A FIFO would block an open until some writer came: the tool opens the
+// path as a directory only, and tells at once that it is none.
+TEST(PosixFaults, AFifoIsNoDirectoryAndBlocksNothing) {
+  TempDir fixture;
+  const std::string fifo = fixture.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RunOptions limited;
+  limited.time_limit_seconds = 20;
+  for (const std::string& path : {fifo, fifo + "\\"}) {
+    SCOPED_TRACE(path);
+    const ToolRun run = run_listdir({path}, limited);
+    EXPECT_EQ(run.signal, 0) << "the tool blocked on the FIFO";
+    EXPECT_EQ(run.out, failure_line(path + "\\*.*", ENOTDIR));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+  }
+}

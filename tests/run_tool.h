@@ -34,6 +34,9 @@ struct RunOptions {
   // POSIX: when not 0, the child may write files only this large, and a
   // write past it comes up short instead of raising SIGXFSZ.
   long file_size_limit = 0;
+  // POSIX: when not 0, SIGALRM ends the child after this many seconds, so
+  // that a tool that would block ends the case instead of the whole run.
+  unsigned time_limit_seconds = 0;
   // Set in the child's environment, on top of the tests' own.
   std::vector<std::pair<std::string, std::string>> environment{};
 };

@@ -90,6 +90,9 @@ pid_t start(const std::string& program, const std::vector<std::string>& argv, in
     for (const auto& [name, value] : options.environment) {
       setenv(name.c_str(), value.c_str(), 1);
     }
+    if (options.time_limit_seconds != 0) {
+      alarm(options.time_limit_seconds);
+    }
     const int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, STDIN_FILENO);
     execve(program.c_str(), c_argv.data(), environ);
