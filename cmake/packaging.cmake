@@ -29,7 +29,8 @@ install(CODE [[
     endforeach()
   endif()
 ]])
-set(LISTDIR_MAINTAINER "The listdir authors <listdir@example.org>")
+set(LISTDIR_MAINTAINER "The listdir authors <listdir@example.org>"
+    CACHE STRING "Who maintains the package: the .deb's Maintainer, and the changelog's signer")
 
 # The release date is the newest heading of NEWS.md, which must name this
 # version: "## 1.1.0 (2026-12-21)".

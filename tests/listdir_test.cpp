@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -199,8 +200,14 @@ TEST(Listdir, UsageWithoutAnyArgumentVector) {
   const std::string preload = LISTDIR_EMPTY_ARGV_PRELOAD;
   if (!preload.empty()) {
     // With no program name to show, the usage line names the tool.
+    // A sanitizer's runtime wants to come first of the libraries, and the
+    // preloaded one takes no part in what it checks.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
     RunOptions no_vector;
-    no_vector.environment = {{"LD_PRELOAD", preload}};
+    no_vector.environment = {
+        {"LD_PRELOAD", preload},
+        {"ASAN_OPTIONS",
+         std::string(asan_options != nullptr ? asan_options : "") + ":verify_asan_link_order=0"}};
     const ToolRun run = run_tool({"a-name-the-tool-never-sees"}, no_vector);
     EXPECT_EQ(run.out, "usage: listdir [path]\n");
     EXPECT_EQ(run.err, "");
