@@ -64,7 +64,7 @@ std::string TempDir::add_dir_of_files(const std::string& relative, int count,
                                       const std::string& prefix) const {
   std::string dir = add_dir(relative);
   for (int i = 0; i < count; ++i) {
-    touch(dir + "/" + prefix + std::to_string(i));
+    touch(dir + "/" + (prefix + std::to_string(i)));
   }
   return dir;
 }

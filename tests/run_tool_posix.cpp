@@ -12,7 +12,7 @@
 #include "run_tool.h"
 
 // POSIX leaves it to the program to declare, and macOS's headers do not.
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): not on macOS
 
 namespace {
 
