@@ -214,8 +214,6 @@ TEST(DirSearch, AShortPatternAfterALongOne) {
   const std::string deep = dir.add_dir(std::string(150, 'd'));
   dir.add_file(std::string(150, 'd') + "/inside");
   dir.add_file("top");
-  DirSearch search;
-  FoundEntry entry;
   int error = -1;
   EXPECT_EQ(as_compared(search_all(deep, &error)), names_in(deep));
   EXPECT_EQ(error, 0);
