@@ -12,7 +12,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "dir_search.h"
 #include "posix_path.h"
@@ -122,6 +124,52 @@ std::size_t read_size_for(int fd) { return on_fuse(fd) ? kFuseReadSize : kLocalR
   return 0;
 }
 
+// The length of the name in the record at `record`, found a word at a time
+// on little-endian machines: records start at multiples of 8, and the name
+// at 19, so that its first bytes share a word with the record's type. A
+// name holds no NUL. Faster than the C library's strlen where that works a
+// byte at a time up to the first whole word, as musl's does.
+std::size_t name_length(const char* record) {
+  if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
+    return std::strlen(record + kNameOffset);
+  }
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  constexpr std::uint64_t kLowBits = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  constexpr std::size_t kSkipped = kNameOffset % kWord;  // the word's bytes before the name
+  static_assert(kSkipped > 0);
+  std::size_t at = kNameOffset - kSkipped;
+  std::uint64_t word;
+  std::memcpy(&word, record + at, kWord);
+  word |= ~std::uint64_t{0} >> (64 - 8 * kSkipped);
+  // Only a word with a zero byte has this bit set; the lowest one marks
+  // the first zero.
+  std::uint64_t zeros;
+  while ((zeros = (word - kLowBits) & ~word & kHighBits) == 0) {
+    at += kWord;
+    std::memcpy(&word, record + at, kWord);
+  }
+  return at + static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8 - kNameOffset;
+}
+
+// Delivers the search's next entry, reading more where the last read's are
+// used up. Shared by start() and next(), so that next() has one caller, the
+// listing loop, into which it is inlined.
+template <typename Search>
+[[gnu::always_inline]] inline int take_entry(Search& search, FoundEntry* entry) {
+  if (search.at == search.size) {
+    const int read = read_more(search.fd, search.read_size, &search.size);
+    if (read != 0) {
+      return read;
+    }
+    search.at = 0;
+  }
+  const char* const found = entries + search.at;
+  search.at += reinterpret_cast<const KernelDirent*>(found)->record_size;
+  entry->name = std::string_view(found + kNameOffset, name_length(found));
+  return 0;
+}
+
 }  // namespace
 
 struct DirSearch::Backend {
@@ -149,7 +197,7 @@ int DirSearch::start(SearchPattern pattern, FoundEntry* entry) {
   }
   entries_taken = true;
   backend_ = new (backend_storage_.bytes) Backend{fd, read_size_for(fd), 0, 0};
-  const int first = next(entry);
+  const int first = take_entry(*backend_, entry);
   if (first == 0) {
     return 0;
   }
@@ -162,18 +210,7 @@ int DirSearch::next(FoundEntry* entry) {
   if (backend_ == nullptr) {
     return kNoMoreEntries;
   }
-  Backend& search = *backend_;
-  if (search.at == search.size) {
-    const int read = read_more(search.fd, search.read_size, &search.size);
-    if (read != 0) {
-      return read;
-    }
-    search.at = 0;
-  }
-  const char* const found = entries + search.at;
-  search.at += reinterpret_cast<const KernelDirent*>(found)->record_size;
-  entry->name = found + kNameOffset;
-  return 0;
+  return take_entry(*backend_, entry);
 }
 
 void DirSearch::end() {
