@@ -124,32 +124,34 @@ std::size_t read_size_for(int fd) { return on_fuse(fd) ? kFuseReadSize : kLocalR
   return 0;
 }
 
-// The length of the name in the record at `record`, found a word at a time
-// on little-endian machines: records start at multiples of 8, and the name
-// at 19, so that its first bytes share a word with the record's type. A
-// name holds no NUL. Faster than the C library's strlen where that works a
-// byte at a time up to the first whole word, as musl's does.
+// The length of the name in the record at `record`, found a machine word
+// at a time on little-endian machines: records start at multiples of 8,
+// and the name at 19, so that its first bytes share a word with the
+// record's type. A name holds no NUL. Faster than the C library's strlen
+// where that works a byte at a time up to the first whole word, as musl's
+// does.
 std::size_t name_length(const char* record) {
   if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
     return std::strlen(record + kNameOffset);
   }
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  constexpr std::uint64_t kLowBits = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  using Word = unsigned long;  // the machine's, on every Linux ABI
+  constexpr std::size_t kWord = sizeof(Word);
+  constexpr Word kLowBits = ~Word{0} / 0xFF;  // 0x01 in every byte
+  constexpr Word kHighBits = kLowBits * 0x80;
   constexpr std::size_t kSkipped = kNameOffset % kWord;  // the word's bytes before the name
-  static_assert(kSkipped > 0);
+  static_assert(kSkipped > 0 && 8 % kWord == 0);
   std::size_t at = kNameOffset - kSkipped;
-  std::uint64_t word;
+  Word word;
   std::memcpy(&word, record + at, kWord);
-  word |= ~std::uint64_t{0} >> (64 - 8 * kSkipped);
+  word |= ~Word{0} >> (8 * (kWord - kSkipped));
   // Only a word with a zero byte has this bit set; the lowest one marks
   // the first zero.
-  std::uint64_t zeros;
+  Word zeros;
   while ((zeros = (word - kLowBits) & ~word & kHighBits) == 0) {
     at += kWord;
     std::memcpy(&word, record + at, kWord);
   }
-  return at + static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8 - kNameOffset;
+  return at + static_cast<std::size_t>(__builtin_ctzl(zeros)) / 8 - kNameOffset;
 }
 
 // Delivers the search's next entry, reading more where the last read's are
