@@ -236,22 +236,26 @@ TEST(OutputWriter, TellsTheFailuresOwnNumber) {
   struct Case {
     const char* name;
     RecordingStream stream;
+    bool writes;  // whether anything is put before finish()
     int error;
   };
   RecordingStream silent_close;
   silent_close.close_fails_silently = true;
   Case cases[] = {
-      {"a write interrupted by a signal", {1, EINTR}, EINTR},
-      {"a write that comes up short", {0, 0, 100}, EIO},
-      {"a close that fails without a number", silent_close, EIO},
+      {"a write interrupted by a signal", {1, EINTR}, true, EINTR},
+      {"a write that comes up short", {0, 0, 100}, true, EIO},
+      {"a close that fails without a number", silent_close, true, EIO},
+      {"a close that fails without a number, with nothing written", silent_close, false, EIO},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     OutputWriter out(c.stream.open());
-    errno = ELOOP;  // left over from some earlier call
-    out.put(piece(kBuffer + kBuffer / 2, 1));
-    errno = ELOOP;
-    out.put("tail\n");
+    if (c.writes) {
+      errno = ELOOP;  // left over from some earlier call
+      out.put(piece(kBuffer + kBuffer / 2, 1));
+      errno = ELOOP;
+      out.put("tail\n");
+    }
     errno = ELOOP;
     EXPECT_EQ(out.finish(), c.error);
     EXPECT_TRUE(c.stream.closed);
