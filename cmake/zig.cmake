@@ -30,27 +30,24 @@ else()
   set(CMAKE_SYSTEM_NAME Linux)
 endif()
 
+# A script of the build folder's own, zig-tools/NAME, that runs BODY.
+function(zig_tool name body)
+  set(script "${CMAKE_BINARY_DIR}/zig-tools/${name}")
+  file(CONFIGURE OUTPUT "${script}" CONTENT "#!/bin/sh\n${body}\n")
+  file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endfunction()
+
 # CMake takes a compiler as one program: zig's drivers are subcommands, so
-# each gets a small script of its own in the build folder. zig's Mach-O
-# linker refuses the -v that CMake passes it to learn the compiler's ABI.
-foreach(tool IN ITEMS c++ ar ranlib)
-  set(script "${CMAKE_BINARY_DIR}/zig-tools/${tool}")
-  if(tool STREQUAL "c++")
-    file(CONFIGURE OUTPUT "${script}" CONTENT "#!/bin/sh
-for arg do
+# each gets a small script. zig's Mach-O linker refuses the -v that CMake
+# passes it to learn the compiler's ABI.
+zig_tool(c++ "for arg do
   shift
   [ \"$arg\" = -Wl,-v ] || set -- \"$@\" \"$arg\"
 done
-exec '${LISTDIR_ZIG}' c++ -target ${LISTDIR_ZIG_TARGET} \"$@\"
-")
-  else()
-    file(CONFIGURE OUTPUT "${script}" CONTENT "#!/bin/sh
-exec '${LISTDIR_ZIG}' ${tool} \"$@\"
-")
-  endif()
-  file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-endforeach()
+exec '${LISTDIR_ZIG}' c++ -target ${LISTDIR_ZIG_TARGET} \"$@\"")
+zig_tool(ar "exec '${LISTDIR_ZIG}' ar \"$@\"")
+zig_tool(ranlib "exec '${LISTDIR_ZIG}' ranlib \"$@\"")
 set(CMAKE_CXX_COMPILER "${CMAKE_BINARY_DIR}/zig-tools/c++")
 set(CMAKE_C_COMPILER "${CMAKE_BINARY_DIR}/zig-tools/c++")
 # zig's own archiver reads its clang's bitcode, for link time optimization.
@@ -64,14 +61,10 @@ endforeach()
 if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
   # CMake wants Apple's install_name_tool at hand, for the install names of
   # shared libraries, which this project has none of.
-  set(script "${CMAKE_BINARY_DIR}/zig-tools/install_name_tool")
-  file(CONFIGURE OUTPUT "${script}" CONTENT "#!/bin/sh
-echo 'install_name_tool: none in a cross build with zig' >&2
-exit 1
-")
-  file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  set(CMAKE_INSTALL_NAME_TOOL "${script}" CACHE FILEPATH "" FORCE)
+  zig_tool(install_name_tool "echo 'install_name_tool: none in a cross build with zig' >&2
+exit 1")
+  set(CMAKE_INSTALL_NAME_TOOL "${CMAKE_BINARY_DIR}/zig-tools/install_name_tool" CACHE FILEPATH ""
+      FORCE)
 endif()
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

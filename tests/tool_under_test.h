@@ -93,19 +93,22 @@ inline ToolRun run_tool(const std::vector<std::string>& argv, const RunOptions& 
   return run_program(command.program, command.argv, options);
 }
 
-// Runs the tool with `args` after its program name, "listdir".
-inline ToolRun run_listdir(const std::vector<std::string>& args, const RunOptions& options = {}) {
+// The tool's argument vector for `args` after its program name, "listdir".
+inline std::vector<std::string> listdir_argv(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"listdir"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_tool(argv, options);
+  return argv;
+}
+
+// Runs the tool with `args` after its program name.
+inline ToolRun run_listdir(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return run_tool(listdir_argv(args), options);
 }
 
 // run_piped() for the tool, with `args` after its program name.
 inline ToolRun run_listdir_piped(const std::vector<std::string>& args, const RunOptions& options,
                                  const std::function<bool()>& after_first_line) {
-  std::vector<std::string> argv{"listdir"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const ToolCommand command = tool_command(argv);
+  const ToolCommand command = tool_command(listdir_argv(args));
   return run_piped(command.program, command.argv, options, after_first_line);
 }
 
