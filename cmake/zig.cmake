@@ -1,24 +1,36 @@
 # SPDX-License-Identifier: MIT
-# Cross-builds with zig 0.11's clang for another C library or system:
+# Cross-builds with zig 0.11's clang for another C library or system, as
+# the presets musl, musl-aarch64, glibc2.17 and macos-* do:
 #   cmake -S . -B build-musl -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake \
-#     -DLISTDIR_ZIG="$(.ci/fetch-zig)" -DLISTDIR_ZIG_TARGET=x86_64-linux-musl
+#     -DLISTDIR_ZIG_TARGET=x86_64-linux-musl
 # LISTDIR_ZIG_TARGET is zig's: x86_64-linux-musl, aarch64-linux-musl,
 # x86_64-linux-gnu.2.17 (glibc 2.17's symbols), x86_64-macos, aarch64-macos.
-set(LISTDIR_ZIG "" CACHE FILEPATH "zig 0.11, as .ci/fetch-zig prints it")
+# LISTDIR_ZIG names a zig 0.11 of your own; without it, .ci/fetch-zig
+# fetches the pinned one once and checks it.
+set(LISTDIR_ZIG "" CACHE FILEPATH "zig 0.11; by default the one that .ci/fetch-zig fetches")
 set(LISTDIR_ZIG_TARGET "" CACHE STRING "zig's target triple")
 # try_compile's projects read this file again, in the same process, where
-# the environment carries the two on.
-if(LISTDIR_ZIG AND LISTDIR_ZIG_TARGET)
-  set(ENV{LISTDIR_ZIG} "${LISTDIR_ZIG}")
-  set(ENV{LISTDIR_ZIG_TARGET} "${LISTDIR_ZIG_TARGET}")
-else()
+# the environment carries the two on; LISTDIR_ZIG may come from there too.
+if(NOT LISTDIR_ZIG)
   set(LISTDIR_ZIG "$ENV{LISTDIR_ZIG}")
+endif()
+if(NOT LISTDIR_ZIG_TARGET)
   set(LISTDIR_ZIG_TARGET "$ENV{LISTDIR_ZIG_TARGET}")
 endif()
-if(NOT LISTDIR_ZIG OR NOT LISTDIR_ZIG_TARGET)
-  message(FATAL_ERROR "cmake/zig.cmake needs -DLISTDIR_ZIG=PATH-OF-ZIG (.ci/fetch-zig prints it) "
-                      "and -DLISTDIR_ZIG_TARGET=TRIPLE")
+if(NOT LISTDIR_ZIG_TARGET)
+  message(FATAL_ERROR "cmake/zig.cmake needs -DLISTDIR_ZIG_TARGET=TRIPLE, or a preset that sets it")
 endif()
+if(NOT LISTDIR_ZIG)
+  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../.ci/fetch-zig" OUTPUT_VARIABLE LISTDIR_ZIG
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE fetch_failed)
+  if(fetch_failed)
+    message(FATAL_ERROR "cmake/zig.cmake: .ci/fetch-zig could not fetch zig (it says why above); "
+                        "-DLISTDIR_ZIG=PATH names a zig 0.11 of your own")
+  endif()
+  set(LISTDIR_ZIG "${LISTDIR_ZIG}" CACHE FILEPATH "" FORCE)
+endif()
+set(ENV{LISTDIR_ZIG} "${LISTDIR_ZIG}")
+set(ENV{LISTDIR_ZIG_TARGET} "${LISTDIR_ZIG_TARGET}")
 
 string(REGEX MATCH "^([a-z0-9_]+)-([a-z]+)" target_parts "${LISTDIR_ZIG_TARGET}")
 set(CMAKE_SYSTEM_PROCESSOR ${CMAKE_MATCH_1})

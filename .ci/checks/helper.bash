@@ -1,0 +1,75 @@
+# SPDX-License-Identifier: MIT
+# Loaded by every check (`load helper`): the commands that README.md and
+# CONTRIBUTING.md write are found and run here and nowhere else, so that
+# the documents cannot drift from what the checks prove.
+bats_load_library bats-support
+bats_load_library bats-assert
+
+cd "$BATS_TEST_DIRNAME/../.." || exit 1
+
+# needs_packages PACKAGE...: installs from Debian the ones not installed.
+needs_packages() {
+  local missing=() package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  echo "installing ${missing[*]}"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# doc_line FILE TEXT: the one line of FILE that holds TEXT, a command the
+# document gives, without its indent.
+doc_line() {
+  local lines
+  lines=$(grep -F -- "$2" "$1" | sed 's/^ *//') || { echo "$1 has no line with '$2'"; return 1; }
+  if [ "$(wc -l <<<"$lines")" != 1 ]; then
+    printf '%s has more than one line with %s:\n%s\n' "$1" "'$2'" "$lines"
+    return 1
+  fi
+  printf '%s\n' "$lines"
+}
+
+# doc_run FILE TEXT [SED-SCRIPT]: runs the line of FILE that holds TEXT as
+# the document writes it, less `sudo` (the checks run as root), or as
+# SED-SCRIPT turns it. Prints what it ran and all its output; fails when the
+# command fails, and when CMake warns, which is never expected here.
+doc_run() {
+  local line log status=0
+  line=$(doc_line "$1" "$2") || { echo "$line"; return 1; }
+  line=${line//sudo /}
+  [ -z "${3-}" ] || line=$(sed "$3" <<<"$line")
+  log=$(mktemp)
+  echo "\$ $line"
+  eval "$line" >"$log" 2>&1 || status=$?
+  cat "$log"
+  if [ "$status" != 0 ]; then
+    echo "failed with status $status: $line"
+    rm -f "$log"
+    return 1
+  fi
+  if grep -q '^CMake [A-Za-z ]*Warning' "$log"; then
+    echo "CMake warned: $line"
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
+# preset NAME: configures and builds the preset NAME with CONTRIBUTING.md's
+# line for it, or, where the build is there already, brings it up to date.
+preset() {
+  doc_run CONTRIBUTING.md "cmake --preset $1 && cmake --build --preset $1"
+}
+
+# as_nobody COMMAND...: runs COMMAND as a user without root, whose home is
+# a folder of the check's own.
+as_nobody() {
+  mkdir -p "$BATS_FILE_TMPDIR/nobody" && chown 65534:65534 "$BATS_FILE_TMPDIR/nobody"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$BATS_FILE_TMPDIR/nobody" "$@"
+}
+
+# The newest release of NEWS.md: its version and its date.
+news_version() { awk -F'[ (]' '/^## /{ print $2; exit }' NEWS.md; }
+news_date() { sed -n 's/^## [^ ]* (\(.*\))$/\1/p' NEWS.md | head -n 1; }

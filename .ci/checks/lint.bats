@@ -1,0 +1,56 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: every file carries the licence line, the C++ is formatted as
+# .clang-format says, and clang-tidy finds nothing in the tool, its tests
+# and its benchmark's fixture, nor in the fuzz target.
+# Needs: clang-format clang-tidy clang libclang-rt-14-dev ninja-build.
+# Takes: some 3 minutes (two clang builds, then clang-tidy).
+# Run alone: bats .ci/checks/lint.bats
+
+setup_file() {
+  load helper
+  needs_packages clang-format clang-tidy clang libclang-rt-14-dev ninja-build libgtest-dev
+}
+
+setup() { load helper; }
+
+# tidy BUILD FILE...: clang-tidy with the compile commands of BUILD, its
+# findings as errors; the count of system headers' warnings is left out.
+tidy() {
+  local build=$1 log status=0
+  shift
+  log=$(clang-tidy -p "$build" --quiet --warnings-as-errors='*' "$@" 2>&1) || status=$?
+  grep -v '^[0-9]* warnings\? generated\.$' <<<"$log" || true
+  return "$status"
+}
+
+@test "every source file starts with its licence line" {
+  local file missing=()
+  for file in $(git ls-files src tests fuzz bench cmake '*CMakeLists.txt' .ci doc |
+    grep -v -e '^fuzz/seeds/' -e '^doc/windows/' -e '^doc/linux/'); do
+    head -n 2 "$file" | grep -q "SPDX-License-Identifier: MIT" || missing+=("$file")
+  done
+  [ ${#missing[@]} -eq 0 ] || fail "no licence line in: ${missing[*]}"
+}
+
+@test "the C++ is formatted as .clang-format says" {
+  run clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h')
+  assert_success
+}
+
+@test "clang-tidy finds nothing in the tool, its tests and the FUSE fixture" {
+  preset clang
+  # The Windows files are checked by the win build with warnings as errors,
+  # the macOS ones by the macOS builds.
+  run tidy build-clang $(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' |
+    grep -v -e '_win32\.cpp$' -e '^tests/windows_' -e '_funopen\.cpp$')
+  assert_success
+  assert_output ''
+}
+
+@test "clang-tidy finds nothing in the fuzz target" {
+  preset fuzz
+  run tidy build-fuzz fuzz/pattern_fuzzer.cpp
+  assert_success
+  assert_output ''
+}
