@@ -1,0 +1,67 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: README.md and CONTRIBUTING.md read in one pass and paste as they
+# stand: the README's first screen shows a run and its output, no line runs
+# past 100 characters outside tables, no sentence past 40 words, no build
+# command needs a command substitution, and no pasted apt line waits for an
+# answer that the next pasted line would give.
+# Needs: python3. Takes: a second.
+# Run alone: bats .ci/checks/docs.bats
+
+setup() { load helper; }
+
+# prose FILE: the lines of FILE outside code blocks and tables.
+prose() { awk '/^ *```/ { code = !code; next } !code && !/^\|/' "$1"; }
+# commands FILE: the lines of FILE's sh blocks.
+commands() { awk '/^ *```sh$/ { sh = 1; next } /^ *```/ { sh = 0 } sh' "$1"; }
+
+@test "the README's first screen shows a run of listdir and what it prints" {
+  run head -n 60 README.md
+  assert_line --partial "&& build/listdir demo"
+  local line
+  for line in 'demo\src' 'demo\.' 'demo\README' 'demo\notes.txt' 'demo\..'; do
+    assert_line "$line"
+  done
+}
+
+@test "no line runs past 100 characters, except in tables" {
+  run awk 'length > 100 && !/^\|/ { print FILENAME ":" FNR ": " $0 }' README.md CONTRIBUTING.md
+  assert_output ''
+}
+
+@test "no prose sentence runs past 40 words" {
+  local file
+  for file in README.md CONTRIBUTING.md; do
+    run python3 -c '
+import re, sys
+text = sys.stdin.read()
+for block in re.split(r"\n\s*\n|\n\s*(?:[-*]|\d+\.) ", text):
+    for sentence in re.split(r"(?<=[.!?:;])\s+(?=[A-Z`\"(])", " ".join(block.split())):
+        if len(sentence.split()) > 40:
+            print(len(sentence.split()), "words:", sentence)
+' < <(prose "$file")
+    assert_output ''
+  done
+}
+
+@test "no build command needs a command substitution" {
+  # Debian's flags come from dpkg-buildflags, which has no other way to give them.
+  run bash -c 'grep -h cmake | grep -F "\$(" | grep -vF "\$(dpkg-buildflags --export=sh)"' \
+    < <(commands README.md; commands CONTRIBUTING.md)
+  assert_output ''
+}
+
+@test "every pasted apt line installs without asking" {
+  run bash -c "grep -hE 'apt(-get)? (install|remove)' <(cat README.md CONTRIBUTING.md) |
+    grep -vE 'apt(-get)? (install|remove) -y '"
+  assert_output ''
+}
+
+@test "each document says to drop sudo as root before its first sudo line" {
+  local file first note
+  for file in README.md CONTRIBUTING.md; do
+    first=$(grep -n 'sudo ' "$file" | grep -v 'Drop `sudo`' | head -n 1 | cut -d: -f1)
+    note=$(grep -n 'Drop `sudo` where you are root' "$file" | head -n 1 | cut -d: -f1)
+    [ -n "$note" ] && [ "$note" -lt "$first" ] || fail "$file: sudo on line $first, no note before it"
+  done
+}
