@@ -23,8 +23,11 @@ needs_packages() {
 # document gives, without its indent.
 doc_line() {
   local lines
-  lines=$(grep -F -- "$2" "$1" | sed 's/^ *//') || { echo "$1 has no line with '$2'"; return 1; }
-  if [ "$(wc -l <<<"$lines")" != 1 ]; then
+  lines=$(grep -F -- "$2" "$1" | sed 's/^ *//')
+  if [ -z "$lines" ]; then
+    echo "$1 has no line with '$2'"
+    return 1
+  elif [ "$(wc -l <<<"$lines")" != 1 ]; then
     printf '%s has more than one line with %s:\n%s\n' "$1" "'$2'" "$lines"
     return 1
   fi
