@@ -36,6 +36,16 @@ inline constexpr int kNoMoreEntries = -1;
 // delivers them.
 class DirSearch {
  public:
+  // Whether each name lies in memory that may be read in whole machine
+  // words, as word_copy::copy_from_words() reads it: the Linux backend's
+  // getdents64 records start and end at multiples of 8 bytes. readdir(3)
+  // and Windows promise nothing of the kind.
+#ifdef LISTDIR_GETDENTS
+  static constexpr bool kNamesInWords = true;
+#else
+  static constexpr bool kNamesInWords = false;
+#endif
+
   DirSearch() = default;
   ~DirSearch() { end(); }
   DirSearch(const DirSearch&) = delete;

@@ -18,6 +18,7 @@
 
 #include "dir_search.h"
 #include "posix_path.h"
+#include "word_copy.h"
 
 namespace {
 
@@ -124,34 +125,39 @@ std::size_t read_size_for(int fd) { return on_fuse(fd) ? kFuseReadSize : kLocalR
   return 0;
 }
 
-// The length of the name in the record at `record`, found a machine word
-// at a time on little-endian machines: records start at multiples of 8,
-// and the name at 19, so that its first bytes share a word with the
-// record's type. A name holds no NUL. Faster than the C library's strlen
-// where that works a byte at a time up to the first whole word, as musl's
-// does.
+// The length of the name in the record at `record`, from the record's last
+// 8 bytes alone, a machine word at a time, whatever the name's length: the
+// kernel pads each record to a multiple of 8 bytes past the name's NUL
+// (ALIGN(offsetof(d_name) + length + 1, 8) in its fs/readdir.c), so that
+// the NUL is the first zero there. A name holds no NUL, and the bytes
+// before the name (the record's size and type) are taken as not zero.
+// Cheaper than any strlen, which reads the whole name: glibc's vector one
+// as much as musl's. Big-endian machines take strlen.
 std::size_t name_length(const char* record) {
   if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
     return std::strlen(record + kNameOffset);
   }
-  using Word = unsigned long;  // the machine's, on every Linux ABI
-  constexpr std::size_t kWord = sizeof(Word);
+  using word_copy::kWord;
+  using word_copy::Word;
   constexpr Word kLowBits = ~Word{0} / 0xFF;  // 0x01 in every byte
   constexpr Word kHighBits = kLowBits * 0x80;
   constexpr std::size_t kSkipped = kNameOffset % kWord;  // the word's bytes before the name
   static_assert(kSkipped > 0 && 8 % kWord == 0);
-  std::size_t at = kNameOffset - kSkipped;
-  Word word;
-  std::memcpy(&word, record + at, kWord);
-  word |= ~Word{0} >> (8 * (kWord - kSkipped));
-  // Only a word with a zero byte has this bit set; the lowest one marks
-  // the first zero.
-  Word zeros;
-  while ((zeros = (word - kLowBits) & ~word & kHighBits) == 0) {
-    at += kWord;
-    std::memcpy(&word, record + at, kWord);
+  const std::size_t size = reinterpret_cast<const KernelDirent*>(record)->record_size;
+  for (std::size_t at = size - 8; at < size; at += kWord) {
+    Word word = word_copy::load(record + at);
+    if (at < kNameOffset) {
+      word |= ~Word{0} >> (8 * (kWord - kSkipped));
+    }
+    // Only a word with a zero byte has this bit set; the lowest one marks
+    // the first zero.
+    const Word zeros = (word - kLowBits) & ~word & kHighBits;
+    if (zeros != 0) {
+      return at + static_cast<std::size_t>(__builtin_ctzl(zeros)) / 8 - kNameOffset;
+    }
   }
-  return at + static_cast<std::size_t>(__builtin_ctzl(zeros)) / 8 - kNameOffset;
+  // Not from any Linux kernel; the name ends where its NUL is, all the same.
+  return std::strlen(record + kNameOffset);
 }
 
 // Delivers the search's next entry, reading more where the last read's are

@@ -68,9 +68,10 @@ int main(int argc, char* argv[]) {
   }
 
   // Nothing more is read once the output has failed: it could not be shown.
+  const LineStart line_start(path, '\\');
   int step = 0;
   do {
-    if (!out.put_line(path, '\\', entry.name)) {
+    if (!out.put_line<DirSearch::kNamesInWords>(line_start, entry.name)) {
       break;
     }
     step = search.next(&entry);

@@ -11,10 +11,59 @@
 #include <cstring>
 #include <string_view>
 
+#include "word_copy.h"
+
+// The start of every line of a listing, the same on each: the directory
+// and its separator. Up to kInWords bytes are copied once into whole
+// words of their own, so that each line copies them a word at a time; a
+// longer start costs a memcpy a line from where it is, which is then a
+// small part of the line's cost.
+class LineStart {
+ public:
+  static constexpr std::size_t kInWords = word_copy::kPaddedWords * word_copy::kWord;
+
+  // `start` must outlive this.
+  LineStart(std::string_view start, char separator)
+      : start_(start),
+        separator_(separator),
+        size_(start.size() + 1),
+        words_((size_ + word_copy::kWord - 1) / word_copy::kWord) {
+    if (size_ <= kInWords) {
+      std::memcpy(padded_, start.data(), start.size());
+      padded_[start.size()] = separator;
+    }
+  }
+
+  // The start's bytes, separator included.
+  std::size_t size() const { return size_; }
+
+  // Writes the start at offset `to` of `buffer`, as word_copy's copies
+  // write, and up to a word - 1 bytes of no meaning past it.
+  template <std::size_t kSize>
+  void copy_to(char (&buffer)[kSize], std::size_t to) const {
+    if (size_ <= kInWords) {
+      word_copy::copy_padded(buffer, to, padded_, words_);
+    } else {
+      std::memcpy(buffer + to, start_.data(), start_.size());
+      buffer[to + start_.size()] = separator_;
+    }
+  }
+
+ private:
+  friend class OutputWriter;
+
+  std::string_view start_;
+  char separator_;
+  std::size_t size_;
+  std::size_t words_;  // how many words of padded_ it takes
+  alignas(word_copy::Word) char padded_[kInWords] = {};
+};
+
 class OutputWriter {
  public:
   // Small enough to stay within a few pages of memory, large enough that
   // writing costs a fraction of reading the directory.
+  // A power of two, as word_copy's stores take.
   static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   // Takes over `stream`, which must not have been written to yet.
@@ -39,27 +88,34 @@ class OutputWriter {
     buffer_[used_++] = byte;
   }
 
-  // Appends `start`, `separator`, `rest` and a line feed: the one call per
-  // entry line, so that the buffer is looked at once per line. Returns
-  // false when the output fails as this call makes room for the line,
-  // which is where any failure is found, so that the caller can stop at
-  // once; the fast path leaves failed() unasked.
-  bool put_line(std::string_view start, char separator, std::string_view rest) {
-    const std::size_t size = start.size() + 1 + rest.size() + 1;
+  // Appends `start`, `rest` and a line feed: the one call per entry line,
+  // so that the buffer is looked at once per line. Returns false when the
+  // output fails as this call makes room for the line, which is where any
+  // failure is found, so that the caller can stop at once; the fast path
+  // leaves failed() unasked. `kRestInWords`: whether `rest` is held as
+  // word_copy::copy_from_words() reads it, as the names of the kernel's
+  // directory records are.
+  template <bool kRestInWords = false>
+  bool put_line(const LineStart& start, std::string_view rest) {
+    const std::size_t size = start.size() + rest.size() + 1;
     if (size > kBufferSize - used_) {
-      put(start);
-      put(separator);
+      put(start.start_);
+      put(start.separator_);
       put(rest);
       put('\n');
       return !failed();
     }
-    // In this order, little has to be kept across the two copies.
-    char* const at = buffer_ + used_;
+    // In this order, each copy's words past its end land where the next
+    // one writes, and the last one's in the buffer's slack.
+    const std::size_t at = used_;
     used_ += size;
-    at[start.size()] = separator;
-    at[size - 1] = '\n';
-    std::memcpy(at, start.data(), start.size());
-    std::memcpy(at + start.size() + 1, rest.data(), rest.size());
+    start.copy_to(buffer_, at);
+    if constexpr (kRestInWords) {
+      word_copy::copy_from_words(buffer_, at + start.size(), rest.data(), rest.size());
+    } else {
+      std::memcpy(buffer_ + at + start.size(), rest.data(), rest.size());
+    }
+    buffer_[at + size - 1] = '\n';
     return true;
   }
 
@@ -82,7 +138,8 @@ class OutputWriter {
   std::FILE* stream_;
   int error_ = 0;
   std::size_t used_ = 0;
-  char buffer_[kBufferSize];
+  // The slack takes the words that a line's copies write past its end.
+  char buffer_[kBufferSize + word_copy::kSlack];
 };
 
 #endif  // LISTDIR_OUTPUT_WRITER_H_

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -218,4 +219,77 @@ TEST(Listdir, UsageWithoutAnyArgumentVector) {
   EXPECT_TRUE(run.out == "usage: listdir [path]\n" || run.out == "usage:  [path]\n") << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
+}
+
+// The copies of each line move whole machine words: names of every length,
+// arguments of every length, and lines that end one byte before the output
+// buffer's end, at it and one byte past it (the buffer holds 64 KiB).
+TEST(Listdir, PrintsEveryLengthOfNameAndArgument) {
+  if (platform.windows) {
+    GTEST_SKIP() << "the Windows search takes no names of 255 bytes in a long path";
+  }
+  TempDir fixture;
+  const std::string names = fixture.add_dir("names");
+  for (std::size_t size = 1; size <= 255; ++size) {
+    std::string name(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+      const char byte = static_cast<char>(0x21 + (i * 31 + size) % 0xDE);
+      name[i] = byte == '/' ? '_' : byte;
+    }
+    fixture.add_file("names/" + name);
+  }
+  // Lines all of `line` bytes but one of `line + odd`, so that in the
+  // buffer's 65,536 bytes the last line ends one byte before its end (255
+  // bytes), at it (128), or one byte past it (128 and one of 129).
+  std::vector<Case> cases = {{"names of 1 to 255 bytes", {names}, listing_of(names, names)}};
+  struct Edge {
+    const char* name;
+    std::size_t line;
+    int count;
+    bool odd;
+  };
+  for (const Edge& edge : {Edge{"a line ending one byte before the buffer's end", 255, 520, false},
+                           Edge{"a line ending at the buffer's end", 128, 1030, false},
+                           Edge{"a line ending one byte past the buffer's end", 128, 1024, true}}) {
+    const std::string dir = fixture.add_dir("edge-" + std::to_string(cases.size()));
+    const std::size_t name_size = edge.line - dir.size() - 2;
+    for (int i = 0; i < edge.count; ++i) {
+      const std::string number = std::to_string(i);
+      const std::size_t size = name_size + (edge.odd && i == 0 ? 1 : 0);
+      fixture.add_file(dir.substr(fixture.path().size() + 1) + "/" +
+                       std::string(size - number.size(), 'n') + number);
+    }
+    cases.push_back({edge.name, {dir}, listing_of(dir, dir)});
+  }
+  expect_cases(cases);
+
+  // Arguments of 0 to 40 bytes and one of 4,000, relative to the fixture:
+  // "d", "d/", "d//" and so on; the empty one names the root.
+  fixture.add_dir("d");
+  for (const char* name : {"a", "bc", "def", "0123456789abcdef0123"}) {
+    fixture.add_file(std::string("d/") + name);
+  }
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(fixture.path());
+  std::vector<Case> arguments = {
+      {"an argument of 0 bytes", {""}, listing("", names_in_read_order("/"))}};
+#ifdef PATH_MAX
+  constexpr std::size_t kPathMax = PATH_MAX;  // 4,096 on Linux, 1,024 on macOS
+#else
+  constexpr std::size_t kPathMax = 0;  // not reached: Windows skips
+#endif
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 1; size <= 40; ++size) {
+    sizes.push_back(size);
+  }
+  sizes.push_back(4000);
+  for (std::size_t size : sizes) {
+    const std::string argument = "d" + std::string(size - 1, '/');
+    arguments.push_back(
+        {"an argument of " + std::to_string(size) + " bytes",
+         {argument},
+         size < kPathMax ? listing_of(argument, "d") : failure_for(argument, ENAMETOOLONG)});
+  }
+  expect_cases(arguments);
+  std::filesystem::current_path(here);
 }

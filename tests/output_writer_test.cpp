@@ -6,10 +6,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "callback_stream.h"
+#include "word_copy.h"
 
 namespace {
 
@@ -87,7 +91,7 @@ TEST(OutputWriter, WritesEveryByteInOrder) {
       const std::string bytes = piece(size, ++seed);
       out.put(bytes);
       out.put('\n');
-      out.put_line(bytes, '\\', "rest");
+      out.put_line(LineStart(bytes, '\\'), "rest");
       expected.append(bytes).append("\n").append(bytes).append("\\rest\n");
     }
     for (int value : {0, -1, 2, INT_MIN, INT_MAX}) {
@@ -114,7 +118,7 @@ TEST(OutputWriter, WritesWholeBuffersAtItsEdges) {
       {"output smaller than the buffer goes out in one write",
        [](OutputWriter& out, std::string& expected) {
          for (int line = 0; line < 1000; ++line) {
-           out.put_line("dir", '\\', "name-" + std::to_string(line));
+           out.put_line(LineStart("dir", '\\'), "name-" + std::to_string(line));
            expected += "dir\\name-" + std::to_string(line) + "\n";
          }
        },
@@ -123,7 +127,7 @@ TEST(OutputWriter, WritesWholeBuffersAtItsEdges) {
        [](OutputWriter& out, std::string& expected) {
          expected = piece(kBuffer - 11, 1);
          out.put(expected);
-         out.put_line("start", '/', "rest");
+         out.put_line(LineStart("start", '/'), "rest");
          expected += "start/rest\n";
        },
        {kBuffer}},
@@ -131,7 +135,7 @@ TEST(OutputWriter, WritesWholeBuffersAtItsEdges) {
        [](OutputWriter& out, std::string& expected) {
          expected = piece(kBuffer - 10, 2);
          out.put(expected);
-         out.put_line("start", '/', "rest");
+         out.put_line(LineStart("start", '/'), "rest");
          expected += "start/rest\n";
        },
        {kBuffer, 1}},
@@ -166,7 +170,7 @@ TEST(OutputWriter, WritesWholeBuffersAtItsEdges) {
          expected = piece(kBuffer - 1, 7);
          out.put(expected);
          const std::string large = piece(kBuffer + 1000, 8);
-         out.put_line("start", '/', large);
+         out.put_line(LineStart("start", '/'), large);
          expected += "start/" + large + "\n";
        },
        {kBuffer - 1, 6, kBuffer + 1000, 1}},
@@ -218,7 +222,7 @@ TEST(OutputWriter, PutLineSaysSoWhereTheOutputFails) {
   OutputWriter out(stream.open());
   const std::string name(99 - 4, 'n');  // lines of 100 bytes: 655 fit the buffer
   int lines_taken = 0;
-  while (out.put_line("dir", '\\', name)) {
+  while (out.put_line(LineStart("dir", '\\'), name)) {
     ++lines_taken;
     ASSERT_LT(lines_taken, 1000) << "the failed write went unnoticed";
   }
@@ -259,5 +263,116 @@ TEST(OutputWriter, TellsTheFailuresOwnNumber) {
     errno = ELOOP;
     EXPECT_EQ(out.finish(), c.error);
     EXPECT_TRUE(c.stream.closed);
+  }
+}
+
+namespace {
+
+// A name as the kernel's directory records hold it: at `offset` in storage
+// aligned to 8 bytes, its NUL after it and the storage padded to the next
+// multiple of 8, with not a byte more, so that AddressSanitizer and
+// valgrind see any word read past the record. The bytes before the name
+// stand for the record's header and are never zero.
+class PaddedName {
+ public:
+  PaddedName(const std::string& name, std::size_t offset)
+      : size_((offset + name.size() + 1 + 7) / 8 * 8),
+        storage_(static_cast<char*>(std::aligned_alloc(8, size_))) {
+    std::memset(storage_, 0x5A, offset);
+    std::memcpy(storage_ + offset, name.data(), name.size());
+    std::memset(storage_ + offset + name.size(), 0, size_ - offset - name.size());
+    name_ = std::string_view(storage_ + offset, name.size());
+  }
+  ~PaddedName() { std::free(storage_); }
+  PaddedName(const PaddedName&) = delete;
+  PaddedName& operator=(const PaddedName&) = delete;
+
+  std::string_view name() const { return name_; }
+
+ private:
+  std::size_t size_;
+  char* storage_;
+  std::string_view name_;
+};
+
+// A destination as the writer's: a power of two bytes and the slack.
+char destination[512 + word_copy::kSlack];
+
+}  // namespace
+
+// Both ways of copy_from_words(), the words of little-endian machines and
+// the portable one that other byte orders take, copy every length at every
+// alignment of the source, write nothing before the copy, and read nothing
+// past the record (under the sanitizers).
+TEST(WordCopy, CopiesNamesFromRecordsAtEveryLengthAndAlignment) {
+  for (std::size_t offset : {19u, 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    for (std::size_t size = 0; size <= 255; ++size) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + ", size " + std::to_string(size));
+      std::string no_nul = piece(size, static_cast<unsigned>(size));
+      for (char& byte : no_nul) {
+        byte = byte == '\0' ? '0' : byte;
+      }
+      const PaddedName record(no_nul, offset);
+      for (bool words : {true, false}) {
+        std::memset(destination, '#', sizeof destination);
+        const std::size_t to = 1 + size % 13;
+        if (words) {
+          word_copy::copy_from_words<true>(destination, to, record.name().data(), size);
+        } else {
+          word_copy::copy_from_words<false>(destination, to, record.name().data(), size);
+        }
+        EXPECT_EQ(std::string(destination, to), std::string(to, '#')) << "words " << words;
+        EXPECT_EQ(std::string(destination + to, size), no_nul) << "words " << words;
+      }
+    }
+  }
+}
+
+// Lines of every start from 0 to 40 bytes and one of 4,000, each with
+// names of 1 to 255 bytes from records, and lines that end one byte before
+// the buffer's end, at it and one byte past it: every byte as put, none
+// lost or added where the buffer is written out.
+TEST(OutputWriter, PutsLinesOfEveryStartAndNameLength) {
+  std::vector<std::size_t> start_sizes;
+  for (std::size_t size = 0; size <= 40; ++size) {
+    start_sizes.push_back(size);
+  }
+  start_sizes.push_back(4000);
+  for (std::size_t start_size : start_sizes) {
+    SCOPED_TRACE("start of " + std::to_string(start_size) + " bytes");
+    const std::string start_bytes = piece(start_size, 7);
+    const LineStart start(start_bytes, '\\');
+    RecordingStream stream;
+    std::string expected;
+    OutputWriter out(stream.open());
+    for (std::size_t size = 1; size <= 255; ++size) {
+      std::string name = piece(size, static_cast<unsigned>(size * 3));
+      for (char& byte : name) {
+        byte = byte == '\0' ? 'z' : byte;
+      }
+      const PaddedName record(name, 19);
+      EXPECT_TRUE(out.put_line<true>(start, record.name()));
+      EXPECT_TRUE(out.put_line<false>(start, name));
+      expected += start_bytes + "\\" + name + "\n" + start_bytes + "\\" + name + "\n";
+    }
+    // Lines of 20-byte names that end one byte before the buffer's end, at
+    // it and one byte past it, after bytes put to leave the room for each.
+    const std::size_t line = start_size + 1 + 20 + 1;
+    for (std::size_t room_wanted : {line + 1, line, line - 1}) {
+      for (;;) {
+        const std::size_t room = kBuffer - (expected.size() - stream.bytes.size());
+        const std::string filler = piece(room >= room_wanted ? room - room_wanted : room + 1, 9);
+        out.put(filler);
+        expected += filler;
+        if (room >= room_wanted) {
+          break;
+        }
+      }
+      const PaddedName record(std::string(20, 'e'), 19);
+      EXPECT_TRUE(out.put_line<true>(start, record.name()));
+      expected += start_bytes + "\\" + std::string(20, 'e') + "\n";
+    }
+    EXPECT_EQ(out.finish(), 0);
+    EXPECT_TRUE(stream.bytes == expected);  // too large to print
   }
 }
