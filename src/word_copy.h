@@ -86,8 +86,8 @@ void copy_from_words(char (&buffer)[kSize], std::size_t to, const char* from, st
   } else {
     const std::size_t skipped = reinterpret_cast<std::uintptr_t>(from) % kWord;
     store(buffer, to, 0, load(from - skipped) >> (8 * skipped));
-    // Two words a turn, as each turn costs a branch; each word holds a
-    // byte of the name.
+    // Each further word holds a byte of the name, so none lies past the
+    // record.
     for (std::size_t at = kWord - skipped; at < size; at += kWord) {
       store(buffer, to + at, 0, load(from + at));
     }
