@@ -17,10 +17,12 @@ setup_file() {
 
 setup() { load helper; }
 
-# Each build that these cases prove, made or brought up to date, once a run.
+# Each build that these cases prove, made or brought up to date, once a
+# run; the default build's suites are another check's.
 hardened_builds() {
   [ -f "$BATS_FILE_TMPDIR/built" ] && return
-  preset default || return 1
+  doc_run CONTRIBUTING.md 'cmake --preset default && cmake --build --preset default' \
+    's/ && ctest --preset default$//' || return 1
   doc_run CONTRIBUTING.md 'cmake --preset debian &&' || return 1
   touch "$BATS_FILE_TMPDIR/built"
 }

@@ -13,8 +13,11 @@
 
 setup_file() {
   load helper
-  needs_packages g++ g++-multilib cmake ninja-build npm openssl googletest devscripts llvm \
+  needs_packages g++ g++-multilib cmake ninja-build openssl googletest devscripts llvm \
     file binutils
+  # zig comes from the npm registry: Debian's npm, unless another Node.js
+  # brings its own.
+  command -v npm >/dev/null || needs_packages npm
 }
 
 setup() { load helper; }

@@ -14,7 +14,10 @@
 setup_file() {
   load helper
   needs_packages g++ g++-multilib cmake ninja-build libgtest-dev valgrind strace qemu-user \
-    libfuse3-dev fuse3 pkg-config npm openssl
+    libfuse3-dev fuse3 pkg-config openssl
+  # zig comes from the npm registry: Debian's npm, unless another Node.js
+  # brings its own.
+  command -v npm >/dev/null || needs_packages npm
 }
 
 setup() { load helper; }
