@@ -74,14 +74,17 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
 }
 
 @test "the README's quick start lists the small folder it makes, line for line" {
+  local expected
   suites_build >/dev/null || fail "the suites build failed"
   run doc_run README.md 'cmake --build build --target listdir --parallel'
   assert_success
   rm -rf demo
   run doc_run README.md '&& build/listdir '
   assert_success
-  [ "$(printf '%s\n' "${lines[@]:1}" | sort)" = "$(printf 'demo\\%s\n' src . README notes.txt .. |
-    sort)" ] || fail "the quick start printed another listing"
+  expected=$(printf 'demo\\%s\n' src . README notes.txt .. | sort)
+  [ "$(printf '%s\n' "${lines[@]:1}" | sort)" = "$expected" ] ||
+    fail "$(printf 'the quick start printed, after its command:\n%s\nnot, in any order:\n%s' \
+      "$output" "$expected")"
 }
 
 @test "the README's test command passes every suite of every build" {
