@@ -67,8 +67,10 @@ hardened_builds() {
     [ -f "$build/compile_commands.json" ] || fail "$build has no compile_commands.json"
     commands=$(grep '"command"' "$build/compile_commands.json" | grep '/src/') ||
       fail "$build/compile_commands.json compiles no source of src/"
+    # The flag as a word of its own, not turned off after it.
     for flag in -fstack-clash-protection -fcf-protection; do
-      if grep -v -e "$flag" <<<"$commands"; then
+      if grep -vE -e " $flag[ \"]" <<<"$commands" ||
+        grep -E -e " ${flag/-f/-fno-}[ \"]| $flag=none" <<<"$commands"; then
         fail "$build: a source of the tool is compiled without $flag"
       fi
     done
