@@ -175,6 +175,9 @@ TEST_F(Fuse, AHundredThousandEntriesInAFewRequests) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
   // 32 KiB reads would take 25 or more; 1 MiB reads take four or five.
+  // A listing takes one at least: none counted is a fixture that counts
+  // nothing, under which the bound would prove nothing.
+  EXPECT_GT(mount.readdir_requests(), 0);
   EXPECT_LE(mount.readdir_requests(), 8);
 }
 
@@ -198,6 +201,10 @@ TEST_F(Fuse, SendsNoRequestBeyondTheFloors) {
     const std::map<std::string, int> tool = tool_mount.requests_once_released();
 
     ASSERT_EQ(floor.at("RELEASEDIR"), 1) << as_text(floor);
+    // Both listings read: a count of none is the fixture's fault, and
+    // would let any count of the tool's pass.
+    ASSERT_GT(floor.count("READDIR") != 0 ? floor.at("READDIR") : 0, 0) << as_text(floor);
+    ASSERT_GT(tool.count("READDIR") != 0 ? tool.at("READDIR") : 0, 0) << as_text(tool);
     for (const auto& [kind, count] : tool) {
       const auto floor_count = floor.find(kind);
       EXPECT_LE(count, floor_count == floor.end() ? 0 : floor_count->second)

@@ -199,7 +199,13 @@ TEST(Listdir, UsageWithoutAnyArgumentVector) {
     GTEST_SKIP() << "qemu-user always hands the tool a program name";
   }
   const std::string preload = LISTDIR_EMPTY_ARGV_PRELOAD;
-  if (!preload.empty()) {
+  if (preload.empty()) {
+    // Linux since 5.18 hands a program name to a program started with none,
+    // so that without the preload the case would prove nothing.
+    GTEST_SKIP() << "no library is preloaded to empty this build's argument vector: it is not "
+                    "linked dynamically against the host's glibc";
+  }
+  {
     // With no program name to show, the usage line names the tool.
     // A sanitizer's runtime wants to come first of the libraries, and the
     // preloaded one takes no part in what it checks.

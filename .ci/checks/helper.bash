@@ -76,3 +76,12 @@ as_nobody() {
 # The newest release of NEWS.md: its version and its date.
 news_version() { awk -F'[ (]' '/^## /{ print $2; exit }' NEWS.md; }
 news_date() { sed -n 's/^## [^ ]* (\(.*\))$/\1/p' NEWS.md | head -n 1; }
+
+# needs_libc_alone BINARY: a dynamically linked PIE whose only library is
+# the C library, hardened as hardening-check sees it (devscripts).
+needs_libc_alone() {
+  local needed
+  needed=$(readelf -d "$1" | awk '/\(NEEDED\)/ { print $NF }' | xargs)
+  [ "$needed" = "[libc.so.6]" ] || { echo "$1 needs $needed, not libc.so.6 alone"; return 1; }
+  hardening-check --nocfprotection "$1"
+}

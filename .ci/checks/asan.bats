@@ -1,0 +1,21 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: under AddressSanitizer and UndefinedBehaviorSanitizer every suite
+# passes, with no sanitizer report.
+# Needs: g++, cmake, ninja-build, libgtest-dev.
+# Takes: about 2 minutes.
+# Run alone: bats .ci/checks/asan.bats
+
+setup_file() {
+  load helper
+  needs_packages g++ cmake ninja-build libgtest-dev
+}
+
+setup() { load helper; }
+
+@test "every suite passes under AddressSanitizer and UndefinedBehaviorSanitizer" {
+  run doc_run CONTRIBUTING.md 'cmake --preset asan'
+  assert_success
+  assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
+  refute_output --regexp 'ERROR: (Address|Leak)Sanitizer|runtime error:'
+}

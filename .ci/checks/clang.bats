@@ -1,0 +1,22 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: clang++ builds the tool and its tests with warnings as errors,
+# and every suite passes against its build.
+# Needs: clang, libclang-rt-14-dev, ninja-build, libgtest-dev.
+# Takes: about 2 minutes.
+# Run alone: bats .ci/checks/clang.bats
+
+setup_file() {
+  load helper
+  needs_packages clang libclang-rt-14-dev ninja-build cmake libgtest-dev
+}
+
+setup() { load helper; }
+
+@test "clang++ builds with warnings as errors, and every suite passes" {
+  run doc_run CONTRIBUTING.md 'cmake --preset clang && cmake --build --preset clang && ctest'
+  assert_success
+  grep -q '^LISTDIR_WERROR:BOOL=ON$' build-clang/CMakeCache.txt ||
+    fail "build-clang is not built with warnings as errors"
+  assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
+}

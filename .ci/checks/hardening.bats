@@ -1,0 +1,83 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: the default build, and Debian's None build with the flags of
+# dpkg-buildflags, need the C library alone and are hardened: as
+# hardening-check sees it (Debian's with fortified functions), and beyond
+# what it sees: endbr64 at main, a probed stack frame, every source of the
+# tool compiled with stack clash protection and control-flow protection;
+# and the default build reads through syscall(2).
+# Needs: g++ cmake ninja-build devscripts dpkg-dev binutils.
+# Takes: about 2 minutes (two builds).
+# Run alone: bats .ci/checks/hardening.bats
+
+setup_file() {
+  load helper
+  needs_packages g++ cmake ninja-build libgtest-dev devscripts dpkg-dev binutils
+}
+
+setup() { load helper; }
+
+# Each build that these cases prove, made or brought up to date, once a
+# run; the default build's suites are another check's.
+hardened_builds() {
+  [ -f "$BATS_FILE_TMPDIR/built" ] && return
+  doc_run CONTRIBUTING.md 'cmake --preset default && cmake --build --preset default' \
+    's/ && ctest --preset default$//' || return 1
+  doc_run CONTRIBUTING.md 'cmake --preset debian &&' || return 1
+  touch "$BATS_FILE_TMPDIR/built"
+}
+
+@test "the default and Debian's builds need the C library alone and are hardened" {
+  hardened_builds
+  run needs_libc_alone build/listdir
+  assert_success
+  run needs_libc_alone build-debian/listdir
+  assert_success
+}
+
+@test "Debian's build fortifies its calls" {
+  hardened_builds
+  run hardening-check --nocfprotection build-debian/listdir
+  assert_output --partial "Fortify Source functions: yes"
+}
+
+@test "main starts with endbr64, for indirect branch tracking" {
+  local build
+  hardened_builds
+  for build in build build-debian; do
+    objdump -d --no-show-raw-insn "$build/listdir" |
+      awk '/<main>:$/ { getline; print $2; exit }' | grep -qx endbr64 ||
+      fail "$build/listdir: main does not start with endbr64"
+  done
+}
+
+@test "the search's page-sized frame is probed" {
+  local build
+  hardened_builds
+  for build in build build-debian; do
+    objdump -d --no-show-raw-insn "$build/listdir" |
+      grep -qE 'orq? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)' || fail "$build/listdir probes no stack frame"
+  done
+}
+
+@test "every source of the tool is compiled with -fstack-clash-protection and -fcf-protection" {
+  local build commands flag
+  hardened_builds
+  for build in build build-debian; do
+    [ -f "$build/compile_commands.json" ] || fail "$build has no compile_commands.json"
+    commands=$(grep '"command"' "$build/compile_commands.json" | grep '/src/') ||
+      fail "$build/compile_commands.json compiles no source of src/"
+    # The flag as a word of its own, not turned off after it.
+    for flag in -fstack-clash-protection -fcf-protection; do
+      if grep -vE -e " $flag[ \"]" <<<"$commands" ||
+        grep -E -e " ${flag/-f/-fno-}[ \"]| $flag=none" <<<"$commands"; then
+        fail "$build: a source of the tool is compiled without $flag"
+      fi
+    done
+  done
+}
+
+@test "the default build reads through syscall(2)" {
+  hardened_builds
+  nm -D build/listdir | grep -q " syscall" || fail "build/listdir does not read through syscall(2)"
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: the README's test command fails where GoogleTest is missing,
+# because ctest finds no tests, rather than passing with none.
+# Needs: g++, cmake.
+# Takes: about 1 minute.
+# Run alone: bats .ci/checks/no-gtest.bats
+
+setup_file() {
+  load helper
+  needs_packages g++ cmake
+}
+
+setup() { load helper; }
+
+@test "the README's test command fails where GoogleTest is missing" {
+  run cmake -S . -B build-nogtest -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+  assert_success
+  assert_output --partial "GoogleTest not found"
+  # The folder's name alone changes: `cmake --build` stays an option.
+  run doc_run README.md '&& ctest ' 's/\(^\| \)build\( \|\/\|$\)/\1build-nogtest\2/g'
+  [ "$(grep -oE '[^ ]*build[^ ]*' <<<"${lines[0]}" | grep -vx -e --build -e build-nogtest)" = "" ] ||
+    fail "the test command was not turned onto build-nogtest alone: ${lines[0]}"
+  assert_failure
+  assert_line --regexp '^failed with status [1-9]'
+  assert_output --partial "No tests were found"
+  assert_output --partial "Built target listdir"
+}

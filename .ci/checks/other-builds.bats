@@ -1,0 +1,128 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: the other builds of the tool are what their presets promise: the
+# 32-bit and readdir(3) builds, the static PIEs over musl for x86_64 and
+# aarch64, the build against glibc 2.17's symbols and the macOS builds; and
+# that the configure refuses LISTDIR_FUZZ with g++ and LISTDIR_STATIC with
+# glibc.
+# Needs: root; g++-multilib, npm and openssl (zig, fetched once by
+# .ci/fetch-zig), googletest (the macOS tests), devscripts, llvm, file.
+# Takes: about 6 minutes from nothing (zig builds its C libraries once),
+# seconds when the builds are there.
+# Run alone: bats .ci/checks/other-builds.bats
+
+setup_file() {
+  load helper
+  needs_packages g++ g++-multilib cmake ninja-build openssl googletest devscripts llvm \
+    file binutils
+  # zig comes from the npm registry: Debian's npm, unless another Node.js
+  # brings its own.
+  command -v npm >/dev/null || needs_packages npm
+}
+
+setup() { load helper; }
+
+# static_pie BINARY: a static PIE, RELRO, BIND_NOW, no executable stack,
+# whose own code (not merely its C library) checks its stack.
+static_pie() {
+  local segments
+  segments=$(readelf -lW "$1")
+  if grep -q INTERP <<<"$segments"; then echo "$1 has an interpreter"; return 1; fi
+  [[ $(readelf -hW "$1") =~ Type:\ +DYN ]] || { echo "$1 is no PIE"; return 1; }
+  grep -q "GNU_RELRO" <<<"$segments" || { echo "$1 has no RELRO"; return 1; }
+  grep -E "GNU_STACK" <<<"$segments" | grep -qv "RWE" || { echo "$1 has an executable stack"; return 1; }
+  readelf -dW "$1" | grep -q "BIND_NOW" || { echo "$1 binds lazily"; return 1; }
+  llvm-objdump -d --no-show-raw-insn "$1" |
+    awk '/^[0-9a-f]+ </ { f = $2 } /(call|bl)[a-z]*[[:space:]].*<__stack_chk_fail/ { print f }' |
+    grep -qE '<(main|_ZN9DirSearch[^>]*)>:' ||
+    { echo "$1: neither main nor the search checks its stack"; return 1; }
+}
+
+# refused BUILD-OPTION... MESSAGE: a first configure with the options fails,
+# saying MESSAGE.
+refused() {
+  local message=${*: -1}
+  run cmake -S . -B "$BATS_TEST_TMPDIR/build" "${@:1:$#-1}"
+  assert_failure
+  assert_output --partial "$message"
+}
+
+@test "zig's musl is 1.2.4 or newer" {
+  local zig version
+  zig=$(.ci/fetch-zig)
+  version=$(sed -n 's/^#define VERSION "\(.*\)"$/\1/p' \
+    "$(dirname "$zig")/lib/libc/musl/src/internal/version.h")
+  [ -n "$version" ] || fail "zig brings no musl version.h"
+  printf '%s\n' 1.2.4 "$version" | sort -V -C || fail "zig's musl is $version"
+}
+
+@test "the 32-bit build is ELFCLASS32, needs the C library alone and is hardened" {
+  preset 32bit
+  [ "$(od -An -tx1 -j4 -N1 build-32bit/listdir | tr -d ' ')" = 01 ] ||
+    fail "build-32bit/listdir is no ELFCLASS32: $(file build-32bit/listdir)"
+  run needs_libc_alone build-32bit/listdir
+  assert_success
+}
+
+@test "the readdir build searches with readdir64, needs the C library alone and is hardened" {
+  preset readdir
+  nm -D build-readdir/listdir | grep -q " readdir64" ||
+    fail "build-readdir/listdir does not search with readdir(3)"
+  run needs_libc_alone build-readdir/listdir
+  assert_success
+}
+
+@test "the musl, aarch64 and glibc 2.17 builds search with the Linux backend" {
+  local build
+  for build in musl musl-aarch64 glibc2.17; do
+    preset $build
+    grep -q '/src/dir_search_linux\.cpp' build-$build/compile_commands.json ||
+      fail "build-$build does not search with the Linux backend"
+  done
+}
+
+@test "the musl build is a static PIE that checks its own stack" {
+  preset musl
+  run static_pie build-musl/listdir
+  assert_success
+}
+
+@test "the aarch64 build is a static PIE for AArch64 that checks its own stack" {
+  preset musl-aarch64
+  [[ $(readelf -hW build-musl-aarch64/listdir) =~ Machine:\ +AArch64 ]] ||
+    fail "build-musl-aarch64/listdir is not for AArch64: $(file build-musl-aarch64/listdir)"
+  run static_pie build-musl-aarch64/listdir
+  assert_success
+}
+
+@test "the glibc 2.17 build needs no symbol newer than glibc 2.17" {
+  local newest
+  preset glibc2.17
+  newest=$(objdump -T build-glibc2.17/listdir | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' |
+    sort -V | tail -n 1)
+  [ -n "$newest" ] || fail "build-glibc2.17/listdir needs no glibc symbol at all"
+  printf '%s\n' "$newest" 2.17 | sort -V -C || fail "build-glibc2.17/listdir needs glibc $newest"
+}
+
+@test "the macOS builds are Mach-O, tool and tests, from the readdir(3) and funopen sources" {
+  local build program source
+  for build in macos-x86_64 macos-arm64; do
+    preset $build
+    for program in listdir tests/unit_tests tests/listdir_tests tests/fault_injection_tests; do
+      file "build-$build/$program" | grep -q "Mach-O 64-bit" ||
+        fail "build-$build/$program is no Mach-O: $(file "build-$build/$program")"
+    done
+    for source in src/dir_search_posix.cpp tests/callback_stream_funopen.cpp; do
+      grep -q "/$source" "build-$build/compile_commands.json" ||
+        fail "build-$build does not build $source"
+    done
+  done
+}
+
+@test "the configure refuses LISTDIR_FUZZ with g++" {
+  refused -DCMAKE_CXX_COMPILER=g++ -DLISTDIR_FUZZ=ON "LISTDIR_FUZZ needs clang"
+}
+
+@test "the configure refuses LISTDIR_STATIC with glibc" {
+  refused -DLISTDIR_STATIC=ON "LISTDIR_STATIC makes a static PIE for Linux over musl"
+}

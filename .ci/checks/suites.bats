@@ -1,0 +1,139 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: the README's quick start and test command, with warnings as
+# errors, in the suites build, which runs every suite of the default build
+# and the end-to-end and fault-injection suites of the 32bit, readdir,
+# musl, musl-aarch64 and glibc2.17 builds; CONTRIBUTING.md's ctest line
+# of each; only the cases that cannot run there skip, and the cases that
+# need strace, FUSE, a preload or qemu-user pass; memcheck finds faults.
+# Needs: root, /dev/fuse, ptrace allowed; g++-multilib, npm, openssl,
+# libgtest-dev, valgrind, strace, qemu-user, libfuse3-dev, fuse3.
+# Takes: about 8 minutes from nothing, 4 when the builds are there.
+# Run alone: bats .ci/checks/suites.bats
+
+setup_file() {
+  load helper
+  needs_packages g++ g++-multilib cmake ninja-build libgtest-dev valgrind strace qemu-user \
+    libfuse3-dev fuse3 pkg-config openssl
+  # zig comes from the npm registry: Debian's npm, unless another Node.js
+  # brings its own.
+  command -v npm >/dev/null || needs_packages npm
+}
+
+setup() { load helper; }
+
+teardown() { rm -rf demo; }
+
+# Only the cases that qemu-user cannot run skip, and the empty argument
+# vector's case where no library is preloaded to make it.
+expected_skips="32bit.Listdir.UsageWithoutAnyArgumentVector
+aarch64.FaultInjection.AFailedOutputStopsTheReading
+aarch64.FaultInjection.EachFailedCallIsToldOrEndsInTheFailureLine
+aarch64.Listdir.UsageWithoutAnyArgumentVector
+glibc217.Listdir.UsageWithoutAnyArgumentVector
+musl.Listdir.UsageWithoutAnyArgumentVector
+readdir.Listdir.UsageWithoutAnyArgumentVector"
+
+# The other builds, then the suites build that tests them, in build/.
+suites_build() {
+  local build
+  for build in 32bit readdir musl musl-aarch64 glibc2.17 suites; do
+    preset $build || return 1
+  done
+}
+
+# The log of the README's test command over the suites build, run once a
+# run of this file.
+test_log() {
+  local log=$BATS_FILE_TMPDIR/ctest.log
+  if [ ! -f "$log" ]; then
+    { suites_build && doc_run README.md '&& ctest '; } >"$log.part" 2>&1
+    echo "status $?" >>"$log.part"
+    mv "$log.part" "$log"
+  fi
+  cat "$log"
+}
+
+# The cases that a ctest log says skipped, one a line, sorted.
+skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
+
+@test "strace can trace here, for the fault-injection cases" {
+  run strace -o /dev/null true
+  assert_success || fail "strace cannot trace here, so fault injection cannot run"
+}
+
+@test "/dev/fuse is here, for the FUSE cases" {
+  [ -c /dev/fuse ] || fail "there is no /dev/fuse here, so the FUSE cases cannot run"
+}
+
+@test "the suites build has warnings as errors" {
+  run suites_build
+  assert_success
+  grep -q '^LISTDIR_WERROR:BOOL=ON$' build/CMakeCache.txt ||
+    fail "build/ is not built with warnings as errors"
+}
+
+@test "the README's quick start lists the small folder it makes, line for line" {
+  local expected
+  suites_build >/dev/null || fail "the suites build failed"
+  run doc_run README.md 'cmake --build build --target listdir --parallel'
+  assert_success
+  rm -rf demo
+  run doc_run README.md '&& build/listdir '
+  assert_success
+  expected=$(printf 'demo\\%s\n' src . README notes.txt .. | sort)
+  [ "$(printf '%s\n' "${lines[@]:1}" | sort)" = "$expected" ] ||
+    fail "$(printf 'the quick start printed, after its command:\n%s\nnot, in any order:\n%s' \
+      "$output" "$expected")"
+}
+
+@test "the README's test command passes every suite of every build" {
+  run test_log
+  assert_line "status 0"
+  assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
+}
+
+@test "only the qemu-user cases and the empty vector's without a preload skip" {
+  run test_log
+  run skipped <<<"$output"
+  assert_output "$expected_skips"
+}
+
+@test "the cases of strace, FUSE, qemu-user, the preload and readdir(3) passed" {
+  local case missing=()
+  test_log >"$BATS_TEST_TMPDIR/ctest.log"
+  for case in 32bit.FaultInjection readdir.FaultInjection musl.FaultInjection \
+    glibc217.FaultInjection aarch64.Listdir.ListsAndFails aarch64.PosixFaults readdir.DirSearch \
+    Fuse.AHundredThousandEntriesInAFewRequests Fuse.SendsNoRequestBeyondTheFloors \
+    Listdir.UsageWithoutAnyArgumentVector; do
+    grep -qE "Test +#[0-9]+: ${case//./\\.}[. ].* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
+      missing+=("$case")
+  done
+  [ ${#missing[@]} -eq 0 ] || fail "none of these passed: ${missing[*]}"
+}
+
+@test "memcheck's command fails on a leak and on an invalid read, made on purpose" {
+  local case missing=()
+  test_log >"$BATS_TEST_TMPDIR/ctest.log"
+  for case in memcheck.finds.leak memcheck.finds.invalid-read memcheck.finds.leak.alone \
+    memcheck.finds.invalid-read.alone; do
+    grep -qE "Test +#[0-9]+: ${case//./\\.} .* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
+      missing+=("$case")
+  done
+  [ ${#missing[@]} -eq 0 ] || fail "none of these passed: ${missing[*]}"
+}
+
+@test "CONTRIBUTING's test preset of each other build passes, skipping only the expected" {
+  local all=$BATS_TEST_TMPDIR/presets.log
+  suites_build >/dev/null || fail "the suites build failed"
+  run doc_run CONTRIBUTING.md 'ctest --preset 32bit && ctest --preset readdir'
+  assert_success
+  echo "$output" >"$all"
+  run doc_run CONTRIBUTING.md 'ctest --preset musl-aarch64 && ctest --preset glibc2.17'
+  assert_success
+  echo "$output" >>"$all"
+  [ "$(grep -c '100% tests passed, 0 tests failed out of [1-9]' "$all")" = 5 ] ||
+    fail "not each of the five presets ran its cases: $(grep 'tests passed' "$all")"
+  run skipped <"$all"
+  assert_output "$expected_skips"
+}

@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: MIT
+# Included by tests/CMakeLists.txt on a Linux host: memcheck over the tool.
+
+# memcheck, when valgrind is at hand and no sanitizer is built in.
+find_program(VALGRIND_PROGRAM valgrind)
+if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+  set(memcheck ${VALGRIND_PROGRAM} --quiet --error-exitcode=99 --leak-check=full
+      --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect)
+  add_test(NAME memcheck.listing COMMAND ${memcheck} $<TARGET_FILE:listdir> ${PROJECT_SOURCE_DIR}/src)
+  add_test(NAME memcheck.failure COMMAND ${memcheck} $<TARGET_FILE:listdir> ${PROJECT_SOURCE_DIR}/no-such-dir)
+  add_test(NAME memcheck.usage COMMAND ${memcheck} $<TARGET_FILE:listdir>)
+  # The word copies over records of exactly their padded size, on the heap
+  # where valgrind sees a word read past one.
+  add_test(NAME memcheck.word_copies COMMAND ${memcheck} $<TARGET_FILE:unit_tests>
+           --gtest_filter=WordCopy.*:OutputWriter.PutsLinesOfEveryStartAndNameLength)
+  set_tests_properties(memcheck.listing memcheck.failure memcheck.usage memcheck.word_copies
+                       PROPERTIES TIMEOUT 120)
+  # The same command over faults made on purpose must fail, each of them;
+  # the program exits 0 on its own, so that only memcheck fails it.
+  add_executable(memcheck_faults memcheck_faults.cpp)
+  foreach(fault IN ITEMS leak invalid-read)
+    add_test(NAME memcheck.finds.${fault} COMMAND ${memcheck} $<TARGET_FILE:memcheck_faults> ${fault})
+    add_test(NAME memcheck.finds.${fault}.alone COMMAND memcheck_faults ${fault})
+    set_tests_properties(memcheck.finds.${fault} PROPERTIES WILL_FAIL TRUE TIMEOUT 120)
+  endforeach()
+endif()

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The faults that memcheck must find, made on purpose in a program of
+// their own, not in the tool: the memcheck cases' command must fail on
+// each, so that a command that stops finding errors turns a case red.
+// Without memcheck it exits 0 after either fault.
+//   memcheck_faults leak|invalid-read
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    return 2;
+  }
+  // volatile, so that the compiler keeps the block and each access to it.
+  char* volatile block = static_cast<char*>(std::malloc(16));
+  if (block == nullptr) {
+    return 2;
+  }
+  if (std::strcmp(argv[1], "leak") == 0) {
+    block = nullptr;  // the only pointer to it: a definite leak at the exit
+    return 0;
+  }
+  if (std::strcmp(argv[1], "invalid-read") == 0) {
+    volatile char past_the_end = block[16];
+    static_cast<void>(past_the_end);
+    std::free(block);
+    return 0;
+  }
+  std::free(block);
+  return 2;
+}
