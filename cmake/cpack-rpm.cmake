@@ -15,7 +15,10 @@ if(NOT CPACK_LISTDIR_ZIG_TARGET MATCHES "^[a-z0-9_]+-linux-gnu\\.2\\.17$")
                       "(cd build-glibc2.17 && cpack -G RPM)")
 endif()
 
+cmake_policy(PUSH)
+cmake_policy(SET CMP0109 NEW)  # a program is what may be run
 find_program(rpmbuild_path NAMES rpmbuild NO_CACHE)
+cmake_policy(POP)
 if(NOT rpmbuild_path)
   message(FATAL_ERROR "cpack -G RPM needs rpmbuild (Debian: rpm), which cannot be found")
 endif()
