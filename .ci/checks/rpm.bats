@@ -37,6 +37,9 @@ scratch_install() {
   rpm --root "$root" -q listdir
 }
 
+# words: the text of standard input, its spaces and line ends made one space.
+words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
+
 @test "cpack -G RPM makes listdir-VERSION-1.x86_64.rpm, the name that rpm gives it" {
   run ls build-glibc2.17/
   assert_line --regexp '\.rpm$'
@@ -66,9 +69,9 @@ scratch_install() {
 @test "its summary is the project's, its description the README's first paragraph, License MIT" {
   local paragraph
   paragraph=$(awk '/^#/ { next } /^$/ { if (text) exit; next } { text = text " " $0 }
-    END { print text }' README.md | tr -d '`' | xargs)
+    END { print text }' README.md | tr -d '`' | words)
   run rpm -qp --qf '%{DESCRIPTION}' "$package"
-  [ "$(xargs <<<"$output")" = "$paragraph" ] || fail "description: $output"
+  [ "$(words <<<"$output")" = "$paragraph" ] || fail "description: $output"
   run rpm -qp --qf '%{SUMMARY}|%{LICENSE}' "$package"
   assert_output "$(sed -n 's/.*DESCRIPTION "\([^"]*\)".*/\1/p' CMakeLists.txt)|MIT"
 }
@@ -99,7 +102,7 @@ scratch_install() {
   assert_success
   local requires newest
   requires=$(sed 1d <<<"$output")
-  if grep -v -E '^(libc\.so\.6(\(GLIBC_[0-9.]+\))?\(64bit\)|rpmlib\(.*)$' <<<"$requires"; then
+  if grep -v -E '^(libc\.so\.6\((GLIBC_[0-9.]+)?\)\(64bit\)|rpmlib\(.*)$' <<<"$requires"; then
     fail "requires more than the C library: $requires"
   fi
   newest=$(grep -o 'GLIBC_[0-9.]*' <<<"$requires" | sed 's/GLIBC_//' | sort -V | tail -n 1)
@@ -151,13 +154,13 @@ build_clone() {
 
 @test "two clones in other folders, at other times and in other time zones, give the same bytes" {
   git clone -q . "$BATS_FILE_TMPDIR/one"
-  git clone -q . "$BATS_FILE_TMPDIR/the other"
+  git clone -q . "$BATS_FILE_TMPDIR/the-other.clone"
   run build_clone "$BATS_FILE_TMPDIR/one" Asia/Tokyo 022
   assert_success
   sleep 2
-  run build_clone "$BATS_FILE_TMPDIR/the other" America/Los_Angeles 002
+  run build_clone "$BATS_FILE_TMPDIR/the-other.clone" America/Los_Angeles 002
   assert_success
-  cmp "$BATS_FILE_TMPDIR/one/$package" "$BATS_FILE_TMPDIR/the other/$package"
+  cmp "$BATS_FILE_TMPDIR/one/$package" "$BATS_FILE_TMPDIR/the-other.clone/$package"
 }
 
 @test "its build time, every file's time and its build host come from the commit" {
