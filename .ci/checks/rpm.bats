@@ -15,6 +15,8 @@ setup_file() {
   load helper
   needs_packages rpm rpmlint devscripts binutils cpio git ninja-build openssl
   preset glibc2.17
+  # Only what this cpack makes, not a package of an earlier run.
+  rm -f build-glibc2.17/*.rpm
   doc_run CONTRIBUTING.md '(cd build-glibc2.17 && cpack -G RPM)'
 }
 
