@@ -8,7 +8,8 @@
 # any other build.
 # Needs: root (a mount namespace); rpm rpmlint devscripts binutils cpio git
 # ninja-build, and zig, which cmake/zig.cmake fetches once (npm openssl).
-# Takes: about 1 minute (three glibc 2.17 builds of a few seconds each).
+# Takes: about 1 minute (three glibc 2.17 builds of seconds each; zig's first
+# glibc build of all adds a minute).
 # Run alone: bats .ci/checks/rpm.bats
 
 setup_file() {
