@@ -40,3 +40,5 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   require_tool(file file)
   require_tool("${CPACK_LISTDIR_OBJCOPY}" binutils)
 endif()
+
+include("${CPACK_LISTDIR_SOURCE_DIR}/cmake/cpack-rpm.cmake")

@@ -183,4 +183,5 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-debian-strip.cmake
                             ${PROJECT_SOURCE_DIR}/cmake/cpack-staged-times.cmake)
 set(CPACK_SOURCE_GENERATOR External)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/source-archive.cmake)
+include(cmake/package-rpm.cmake)
 include(CPack)

@@ -1,0 +1,233 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: the RPM of the glibc 2.17 build holds what it should and owns no
+# system folder, takes its texts from README.md, NEWS.md and the packager,
+# needs the C library alone up to GLIBC_2.17, is hardened, passes rpmlint,
+# comes out byte for byte the same from two clones, and installs, verifies
+# and erases in a scratch root; cpack stops without rpmbuild, and refuses
+# any other build.
+# Needs: root (a mount namespace); rpm rpmlint devscripts binutils cpio git
+# ninja-build, and zig, which cmake/zig.cmake fetches once (npm openssl).
+# Takes: about 1 minute (three glibc 2.17 builds of seconds each; zig's first
+# glibc build of all adds a minute).
+# Run alone: bats .ci/checks/rpm.bats
+
+setup_file() {
+  load helper
+  needs_packages rpm rpmlint devscripts binutils cpio git ninja-build openssl
+  preset glibc2.17
+  # Only what this cpack makes, not a package of an earlier run.
+  rm -f build-glibc2.17/*.rpm
+  doc_run CONTRIBUTING.md '(cd build-glibc2.17 && cpack -G RPM)'
+}
+
+setup() {
+  load helper
+  package=build-glibc2.17/listdir-$(news_version)-1.x86_64.rpm
+}
+
+# unpack DIR: the package's files under DIR, as rpm2cpio gives them.
+unpack() {
+  mkdir -p "$1" && rpm2cpio "$package" | (cd "$1" && cpio -idm --quiet)
+}
+
+# scratch_install: the package installed in a root of the test's own, which
+# has no glibc package to meet its requirements, hence --nodeps.
+scratch_install() {
+  root=$BATS_TEST_TMPDIR/root
+  rpm --root "$root" --initdb
+  rpm --root "$root" -i --nodeps "$package" 2>&1 | grep -v '^rpm: ' || true
+  rpm --root "$root" -q listdir
+}
+
+# words: the text of standard input, its spaces and line ends made one space.
+words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
+
+@test "cpack -G RPM makes listdir-VERSION-1.x86_64.rpm, the name that rpm gives it" {
+  run ls build-glibc2.17/
+  assert_line --regexp '\.rpm$'
+  [ "$(ls build-glibc2.17/*.rpm)" = "$package" ] || fail "not the one package: $output"
+  run rpm -qp --qf '%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm' "$package"
+  assert_output "$(basename "$package")"
+}
+
+@test "it holds the binary, the man page gzipped and the licence marked as licence" {
+  run rpm -qpl "$package"
+  assert_output "$(printf '%s\n' /usr/bin/listdir /usr/share/licenses/listdir \
+    /usr/share/licenses/listdir/LICENSE /usr/share/man/man1/listdir.1.gz)"
+  run rpm -qpL "$package"
+  assert_output /usr/share/licenses/listdir/LICENSE
+  unpack "$BATS_TEST_TMPDIR/files"
+  cmp LICENSE "$BATS_TEST_TMPDIR/files/usr/share/licenses/listdir/LICENSE"
+  gzip -dc "$BATS_TEST_TMPDIR/files/usr/share/man/man1/listdir.1.gz" | cmp build-glibc2.17/listdir.1
+}
+
+@test "it owns no folder that the system owns" {
+  run rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$package"
+  assert_success
+  run grep '^d' <<<"$output"
+  assert_output 'drwxr-xr-x /usr/share/licenses/listdir'
+}
+
+@test "its summary is the project's, its description the README's first paragraph, License MIT" {
+  local paragraph
+  paragraph=$(awk '/^#/ { next } /^$/ { if (text) exit; next } { text = text " " $0 }
+    END { print text }' README.md | tr -d '`' | words)
+  run rpm -qp --qf '%{DESCRIPTION}' "$package"
+  [ "$(words <<<"$output")" = "$paragraph" ] || fail "description: $output"
+  run rpm -qp --qf '%{SUMMARY}|%{LICENSE}' "$package"
+  assert_output "$(sed -n 's/.*DESCRIPTION "\([^"]*\)".*/\1/p' CMakeLists.txt)|MIT"
+}
+
+@test "its Packager and its changelog's signer are LISTDIR_MAINTAINER" {
+  local build=$BATS_FILE_TMPDIR/packager who='A Packager <packager@example.net>'
+  run cmake --preset glibc2.17 -B "$build" "-DLISTDIR_MAINTAINER=$who"
+  assert_success
+  refute_output --partial 'CMake Warning'
+  run cmake --build "$build" --parallel 4
+  assert_success
+  (cd "$build" && cpack -G RPM >/dev/null)
+  run rpm -qp --qf '%{PACKAGER}\n%{CHANGELOGNAME}' "$build"/listdir-*.rpm
+  assert_output "$who"$'\n'"$who - $(news_version)-1"
+}
+
+@test "its changelog is NEWS.md, newest first, dated as NEWS.md dates it" {
+  run rpm -qp --changelog "$package"
+  assert_success
+  assert_line --index 0 "* $(date -u -d "$(news_date)" '+%a %b %d %Y') The listdir authors <listdir@example.org> - $(news_version)-1"
+  [ "$(grep -c '^\* ' <<<"$output")" = "$(grep -c '^## ' NEWS.md)" ] || fail "entries: $output"
+  # Every item of NEWS.md, and its further lines, in order.
+  diff <(grep -E '^(- |  )' NEWS.md) <(grep -v -e '^\* ' -e '^$' <<<"$output")
+}
+
+@test "it requires the C library alone, with no symbol newer than GLIBC_2.17" {
+  run doc_run CONTRIBUTING.md 'rpm -qp --requires build-glibc2.17/'
+  assert_success
+  local requires newest
+  requires=$(sed 1d <<<"$output")
+  if grep -v -E '^(libc\.so\.6\((GLIBC_[0-9.]+)?\)\(64bit\)|rpmlib\(.*)$' <<<"$requires"; then
+    fail "requires more than the C library: $requires"
+  fi
+  newest=$(grep -o 'GLIBC_[0-9.]*' <<<"$requires" | sed 's/GLIBC_//' | sort -V | tail -n 1)
+  printf '%s\n' "$newest" 2.17 | sort -V -C || fail "requires glibc $newest: $requires"
+}
+
+@test "its binary needs libc.so.6 alone, with every symbol from it" {
+  unpack "$BATS_TEST_TMPDIR/files"
+  run readelf -dW "$BATS_TEST_TMPDIR/files/usr/bin/listdir"
+  assert_success
+  [ "$(awk '/\(NEEDED\)/ { print $NF }' <<<"$output" | xargs)" = "[libc.so.6]" ] || fail "$output"
+  run readelf -VW "$BATS_TEST_TMPDIR/files/usr/bin/listdir"
+  [ "$(grep -o 'File: [^ ]*' <<<"$output" | sort -u | xargs)" = "File: libc.so.6" ] || fail "$output"
+}
+
+@test "its binary is a hardened PIE: RELRO, BIND_NOW, stack protector, fortify, stack probes" {
+  unpack "$BATS_TEST_TMPDIR/files"
+  local binary=$BATS_TEST_TMPDIR/files/usr/bin/listdir
+  # zig's glibc start files carry no control-flow marking, as Debian's do not.
+  run hardening-check --nocfprotection "$binary"
+  assert_success
+  for mark in 'Position Independent Executable: yes' 'Stack protected: yes' \
+    'Fortify Source functions: yes' 'Read-only relocations: yes' 'Immediate binding: yes'; do
+    assert_output --partial "$mark"
+  done
+  # clang probes a frame of a page or more as it grows it, which
+  # hardening-check, knowing GCC's probes alone, cannot see.
+  run objdump -d --no-show-raw-insn "$binary"
+  awk '/sub +\$0x1000,%rsp$/ { getline; if ($0 ~ /(mov|or)q? +\$0x0,\(%rsp\)$/) found = 1 }
+    END { exit !found }' <<<"$output" || fail "no frame is probed"
+  grep -q endbr64 <<<"$output" || fail "no endbr64: built without -fcf-protection"
+}
+
+@test "rpmlint passes it with the project's settings, and no filter is without its reason" {
+  run doc_run CONTRIBUTING.md 'rpmlint -c cmake/rpmlint.toml build-glibc2.17/'
+  assert_success
+  assert_output --partial ' 0 errors, 0 warnings, 0 badness;'
+  run awk '/^Filters/ { f = 1; next } f && /^]/ { exit }
+    f && /^ *"/ && prev !~ /^ *#/ { print } { prev = $0 }' cmake/rpmlint.toml
+  assert_output ''
+}
+
+# build_clone DIR TZ UMASK: the package made in a clone of the commit, as
+# CONTRIBUTING.md makes it, with the time zone and the umask given.
+build_clone() {
+  cd "$1" && unset SOURCE_DATE_EPOCH && export TZ=$2 && umask "$3" && preset glibc2.17 &&
+    doc_run CONTRIBUTING.md '(cd build-glibc2.17 && cpack -G RPM)'
+}
+
+@test "two clones in other folders, at other times and in other time zones, give the same bytes" {
+  git clone -q . "$BATS_FILE_TMPDIR/one"
+  git clone -q . "$BATS_FILE_TMPDIR/the-other.clone"
+  run build_clone "$BATS_FILE_TMPDIR/one" Asia/Tokyo 022
+  assert_success
+  sleep 2
+  run build_clone "$BATS_FILE_TMPDIR/the-other.clone" America/Los_Angeles 002
+  assert_success
+  cmp "$BATS_FILE_TMPDIR/one/$package" "$BATS_FILE_TMPDIR/the-other.clone/$package"
+}
+
+@test "its build time, every file's time and its build host come from the commit" {
+  local commit_time
+  commit_time=$(git log -1 --format=%ct)
+  run rpm -qp --qf '%{BUILDTIME} %{BUILDHOST}\n[%{FILEMTIMES}\n]' "$package"
+  assert_success
+  assert_output "$commit_time reproducible"$'\n'"$(printf "$commit_time"'%.0s\n' 1 2 3 4)"
+}
+
+@test "installed in a scratch root, its files are where it says and rpm -V finds no change" {
+  scratch_install
+  run rpm --root "$root" -ql listdir
+  assert_output "$(rpm -qpl "$package")"
+  local file
+  for file in $(rpm -qpl "$package"); do
+    [ -e "$root$file" ] || fail "$file is not installed"
+  done
+  run rpm --root "$root" -V --nodeps listdir
+  assert_success
+  assert_output ''
+}
+
+@test "the installed binary lists a directory" {
+  scratch_install
+  mkdir "$BATS_TEST_TMPDIR/dir" && touch "$BATS_TEST_TMPDIR/dir/a" "$BATS_TEST_TMPDIR/dir/b c"
+  run "$root/usr/bin/listdir" "$BATS_TEST_TMPDIR/dir"
+  assert_success
+  [ "$(sort <<<"$output")" = "$(printf "$BATS_TEST_TMPDIR/dir\\\\%s\n" . .. a 'b c' | sort)" ] ||
+    fail "lines: $output"
+}
+
+@test "rpm -e leaves nothing of it" {
+  scratch_install
+  run rpm --root "$root" -e listdir
+  assert_success
+  run rpm --root "$root" -q listdir
+  assert_failure
+  # What remains is rpm's database, with the folders above it, and the
+  # system's folders, which rpm made for the package in this empty root.
+  local db path remaining=()
+  db=$root$(rpm --eval %_dbpath)
+  run find "$root" -path "$db" -prune -o -print
+  for path in $(sort <<<"$output"); do
+    [[ $db == "$path"/* ]] || remaining+=("$path")
+  done
+  [ "${remaining[*]}" = "$(printf "$root%s " /usr /usr/bin /usr/share /usr/share/licenses \
+    /usr/share/man /usr/share/man/man1 | sed 's/ $//')" ] || fail "left: ${remaining[*]}"
+}
+
+@test "without rpmbuild, cpack -G RPM stops, naming the package to install" {
+  run unshare -m sh -c 'mount --bind /dev/null /usr/bin/rpmbuild && cd build-glibc2.17 &&
+    cpack -G RPM'
+  assert_failure
+  assert_output --partial 'cpack -G RPM needs rpmbuild (Debian: rpm)'
+}
+
+@test "from a build that is not glibc 2.17's, cpack -G RPM refuses, naming the build to use" {
+  local build=$BATS_FILE_TMPDIR/default
+  run cmake -S . -B "$build" -DBUILD_TESTING=OFF
+  assert_success
+  refute_output --partial 'CMake Warning'
+  run sh -c "cd '$build' && cpack -G RPM"
+  assert_failure
+  assert_output --regexp 'cmake --preset glibc2.17 &&[[:space:]]+cmake --build --preset glibc2.17'
+  [ -z "$(ls "$build"/*.rpm 2>/dev/null)" ] || fail "it made an RPM"
+}
