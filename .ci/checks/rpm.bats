@@ -15,10 +15,11 @@
 setup_file() {
   load helper
   needs_packages rpm rpmlint devscripts binutils cpio git ninja-build openssl
-  preset glibc2.17
+  # The README's lines make the package; the clones below take CONTRIBUTING's.
+  doc_run README.md 'cmake --preset glibc2.17 && cmake --build --preset glibc2.17'
   # Only what this cpack makes, not a package of an earlier run.
   rm -f build-glibc2.17/*.rpm
-  doc_run CONTRIBUTING.md '(cd build-glibc2.17 && cpack -G RPM)'
+  doc_run README.md '(cd build-glibc2.17 && cpack -G RPM)'
 }
 
 setup() {
