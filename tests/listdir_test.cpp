@@ -269,8 +269,10 @@ TEST(Listdir, PrintsEveryLengthOfNameAndArgument) {
   }
   expect_cases(cases);
 
-  // Arguments of 0 to 40 bytes and one of 4,000, relative to the fixture:
-  // "d", "d/", "d//" and so on; the empty one names the root.
+  // Arguments of 0 to 40 bytes, of 60 to 70, around the 64 bytes up to
+  // which the writer copies an argument and its backslash from a padded
+  // copy, and one of 4,000, relative to the fixture: "d", "d/", "d//" and
+  // so on; the empty one names the root.
   fixture.add_dir("d");
   for (const char* name : {"a", "bc", "def", "0123456789abcdef0123"}) {
     fixture.add_file(std::string("d/") + name);
@@ -286,6 +288,9 @@ TEST(Listdir, PrintsEveryLengthOfNameAndArgument) {
 #endif
   std::vector<std::size_t> sizes;
   for (std::size_t size = 1; size <= 40; ++size) {
+    sizes.push_back(size);
+  }
+  for (std::size_t size = 60; size <= 70; ++size) {
     sizes.push_back(size);
   }
   sizes.push_back(4000);

@@ -337,6 +337,10 @@ TEST(OutputWriter, PutsLinesOfEveryStartAndNameLength) {
   for (std::size_t size = 0; size <= 40; ++size) {
     start_sizes.push_back(size);
   }
+  // Around the most that a padded copy holds, its separator included.
+  for (std::size_t size = LineStart::kInWords - 3; size <= LineStart::kInWords + 1; ++size) {
+    start_sizes.push_back(size);
+  }
   start_sizes.push_back(4000);
   for (std::size_t start_size : start_sizes) {
     SCOPED_TRACE("start of " + std::to_string(start_size) + " bytes");
