@@ -156,6 +156,7 @@ same() {
 
 @test "in a folder whose path holds brackets, cpack -G DEB stops, saying so, and the source archive is made" {
   built debian
+  local archive=listdir-$(news_version)-Source.tar.gz
   cd "$BATS_FILE_TMPDIR/[brackets]/listdir/build"
   run cpack -G DEB
   assert_failure
@@ -164,5 +165,5 @@ same() {
   assert_output --partial "whose path holds [ or ]"
   run cpack --config CPackSourceConfig.cmake
   assert_success
-  [ -f "listdir-$(news_version)-Source.tar.gz" ] || fail "no source archive: $output"
+  [ -f "$archive" ] || fail "no $archive: $output"
 }
