@@ -75,14 +75,15 @@ EOF
   assert_failure
   # No path on standard output, which a configure would take as the zig.
   assert_output ''
-  [[ $stderr == "fetch-zig: $BATS_TEST_TMPDIR/cache/listdir/zig-0.11.0/zig is not the zig 0.11.0 that was fetched"* ]] ||
-    fail "fetch-zig said: $stderr"
+  local said="fetch-zig: $BATS_TEST_TMPDIR/cache/listdir/zig-0.11.0/zig is not the zig 0.11.0"
+  [[ $stderr == "$said that was fetched"* ]] || fail "fetch-zig said: $stderr"
 }
 
 @test "a zig build's configure stops where the cached zig was changed, saying why" {
   tampered_cache "$BATS_TEST_TMPDIR/cache"
-  run env XDG_CACHE_HOME="$BATS_TEST_TMPDIR/cache" LISTDIR_ZIG= cmake -S . -B "$BATS_TEST_TMPDIR/build" \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake -DLISTDIR_ZIG_TARGET=x86_64-linux-musl
+  run env XDG_CACHE_HOME="$BATS_TEST_TMPDIR/cache" LISTDIR_ZIG= \
+    cmake -S . -B "$BATS_TEST_TMPDIR/build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake \
+    -DLISTDIR_ZIG_TARGET=x86_64-linux-musl
   assert_failure
   assert_output --partial "is not the zig 0.11.0 that was fetched"
   assert_output --partial "cmake/zig.cmake: .ci/fetch-zig could not fetch zig"

@@ -116,24 +116,24 @@ same() {
   cmp "$1" "$2" || fail "$1 and $2 differ"
 }
 
-@test "two builds in folders of other names, at other times, in other time zones give the same .deb" {
+@test "two clones in other folders, at other times, in other time zones give the same .deb" {
   built packages
   same "$first/build/$(deb)" "$second/build/$(deb)"
 }
 
-@test "two builds in folders of other names, at other times, in other time zones give the same source archive" {
+@test "two clones in other folders, at other times, in other time zones give the same source archive" {
   built packages
   local archive=build/listdir-$(news_version)-Source.tar.gz
   same "$first/$archive" "$second/$archive"
 }
 
-@test "two builds in folders of other names, at other times, in other time zones give the same ZIP" {
+@test "two clones in other folders, at other times, in other time zones give the same ZIP" {
   built packages
   local zip=build-win/listdir-$(news_version)-win64.zip
   same "$first/$zip" "$second/$zip"
 }
 
-@test "two builds in folders of other names, at other times, in other time zones give the same tarballs" {
+@test "two clones in other folders, at other times, in other time zones give the same tarballs" {
   built packages
   local tarball
   for tarball in build-musl/listdir-$(news_version)-x86_64-linux-musl.tar.gz \
@@ -154,7 +154,7 @@ same() {
     "$BATS_FILE_TMPDIR/debian-d/listdir-other/other-build/$(deb)"
 }
 
-@test "in a folder whose path holds brackets, cpack -G DEB stops, saying so, and the source archive is made" {
+@test "in a folder whose path holds brackets, the .deb stops, saying so, and the source archive is made" {
   built debian
   local archive=listdir-$(news_version)-Source.tar.gz
   cd "$BATS_FILE_TMPDIR/[brackets]/listdir/build"

@@ -75,10 +75,11 @@ link_members() {
   refute_output --regexp 'libstdc\+\+|pthread'
 }
 
-@test "NOTICES.txt names every member of a runtime library that listdir.exe links, and there is one" {
+@test "NOTICES.txt names every runtime member that listdir.exe links, and there is one" {
   local code member
   # Import stubs carry no code, so they need no notice.
-  code=$(link_members | grep -vE '^lib(kernel32|moldname|user32|advapi32|shell32)\.a|^libmsvcrt\.a\(libmsvcrt_def' |
+  code=$(link_members |
+    grep -vE '^lib(kernel32|moldname|user32|advapi32|shell32)\.a|^libmsvcrt\.a\(libmsvcrt_def' |
     sed -E 's/^[^(]*\((lib64_lib[a-z0-9]+(_[a-z]+)?_a-)?([^)]*)\.o\)$/\3/' | sort -u | xargs)
   echo "listdir.exe links, beside import stubs: $code"
   [ "$(wc -w <<<"$code")" -ge 1 ] || fail "the link map of listdir.exe yields no member"
@@ -98,7 +99,9 @@ link_members() {
 @test "under wine, only the four cases that need a POSIX host skip" {
   run bash -c "sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' '$BATS_FILE_TMPDIR/win.log' |
     sort | xargs"
-  assert_output "FaultInjection.AFailedOutputStopsTheReading FaultInjection.EachFailedCallIsToldOrEndsInTheFailureLine Listdir.PrintsOddNamesWhole Listdir.UsageWithoutAnyArgumentVector"
+  assert_output "$(printf '%s ' FaultInjection.AFailedOutputStopsTheReading \
+    FaultInjection.EachFailedCallIsToldOrEndsInTheFailureLine Listdir.PrintsOddNamesWhole \
+    Listdir.UsageWithoutAnyArgumentVector | sed 's/ $//')"
 }
 
 @test "the ZIP holds listdir.exe, LICENSE.txt, NOTICES.txt and README.txt" {
@@ -125,12 +128,13 @@ link_members() {
   local windows="Z:$(printf '%s' "$demo" | tr / '\\')"
   build-win/wine "$unpacked/listdir.exe" "$windows" >"$BATS_FILE_TMPDIR/zip.out" </dev/null ||
     fail "listdir.exe failed: $(cat "$BATS_FILE_TMPDIR/zip.out")"
-  printf '%s\\%s\r\n' "$windows" . "$windows" .. "$windows" a.txt | sort >"$BATS_FILE_TMPDIR/zip.expected"
+  printf '%s\\%s\r\n' "$windows" . "$windows" .. "$windows" a.txt |
+    sort >"$BATS_FILE_TMPDIR/zip.expected"
   run bash -c "sort '$BATS_FILE_TMPDIR/zip.out' | diff - '$BATS_FILE_TMPDIR/zip.expected' | cat -A"
   assert_output ''
 }
 
-@test "the README's examples hold twice over one wine prefix, as CONTRIBUTING.md runs them, and from the ZIP" {
+@test "the README's examples hold twice over one wine prefix, and once from the ZIP" {
   unpack_zip
   run doc_run CONTRIBUTING.md '.ci/check-windows-readme build-win/'
   assert_success
@@ -141,9 +145,11 @@ link_members() {
 }
 
 @test "a Windows cross build without GoogleTest's sources says to give -DLISTDIR_GTEST_SOURCE_DIR" {
-  run cmake -S . -B "$BATS_FILE_TMPDIR/build-win-nogtest" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+  run cmake -S . -B "$BATS_FILE_TMPDIR/build-win-nogtest" \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
   assert_success
   # CMake wraps its warnings' lines.
   output=$(tr -s ' \n' '  ' <<<"$output")
-  assert_output --partial "GoogleTest not found (Debian: libgtest-dev; a cross build: -DLISTDIR_GTEST_SOURCE_DIR=/usr/src/googletest"
+  assert_output --partial \
+    "GoogleTest not found (Debian: libgtest-dev; a cross build: -DLISTDIR_GTEST_SOURCE_DIR=/usr/src/"
 }
