@@ -5,7 +5,7 @@
 # behind; and it refuses a cached zig changed since, as does a zig build's
 # configure that runs it.
 # Needs: npm openssl cmake, and the npm registry (or npm's own cache).
-# Takes: about half a minute (one fetch into a cache of its own).
+# Takes: some 15 seconds (one fetch into a cache of its own).
 # Run alone: bats .ci/checks/fetch-zig.bats
 
 bats_require_minimum_version 1.5.0

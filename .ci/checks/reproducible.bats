@@ -8,7 +8,8 @@
 # archive.
 # Needs: g++ ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
 # npm openssl (zig, through .ci/fetch-zig).
-# Takes: about 4 minutes (nine clones of HEAD, built two at a time).
+# Takes: about a minute (nine clones of HEAD, built two at a time), more where
+# zig has not yet built its C libraries.
 # Run alone: bats .ci/checks/reproducible.bats
 
 setup_file() {

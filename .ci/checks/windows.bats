@@ -8,7 +8,8 @@
 # README's examples hold, from the build and from the ZIP.
 # Needs: g++-mingw-w64-x86-64-posix wine64 googletest locales ninja-build
 # (and makes the locale ko_KR.UTF-8 where it is missing).
-# Takes: about 4 minutes (the build, then every test program under wine).
+# Takes: about 3 minutes from a fresh clone (the build, then every test program
+# under wine); some 80 seconds when the build is there.
 # Run alone: bats .ci/checks/windows.bats
 
 setup_file() {
