@@ -1,0 +1,170 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: two builds of one commit, in folders of other names, at other
+# times and in other time zones, give the same .deb, source archive, ZIP
+# and tarballs for any Linux, with -g; Debian's flags, in its None build
+# and in RelWithDebInfo, give the same .deb from folders of other names;
+# and a folder whose path holds brackets stops the .deb, not the source
+# archive.
+# Needs: g++ ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
+# npm openssl (zig, through .ci/fetch-zig).
+# Takes: about a minute (nine clones of HEAD, built two at a time), more where
+# zig has not yet built its C libraries.
+# Run alone: bats .ci/checks/reproducible.bats
+
+setup_file() {
+  load helper
+  needs_packages g++ cmake ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix \
+    openssl
+  command -v npm >/dev/null || needs_packages npm
+  # The two clones of the packages one after the other, so that their times
+  # differ; the clones of Debian's builds and of the brackets beside them.
+  local stage=$BATS_FILE_TMPDIR clones debian
+  (
+    clone_packages first listdir KST-9
+    sleep 2
+    clone_packages "second one" listdir-source EST5
+  ) >"$stage/packages.log" 2>&1 &
+  clones=$!
+  (
+    debian_deb a listdir build-debian None
+    debian_deb b listdir-source another-build None
+    debian_deb c listdir build-debug-info RelWithDebInfo
+    debian_deb d listdir-other other-build RelWithDebInfo
+    clone_build "[brackets]/listdir"
+  ) >"$stage/debian.log" 2>&1 &
+  debian=$!
+  finished "$clones" packages
+  finished "$debian" debian
+}
+
+setup() {
+  load helper
+  first=$BATS_FILE_TMPDIR/first/listdir
+  second="$BATS_FILE_TMPDIR/second one/listdir-source"
+}
+
+# finished PID NAME: NAME.status is PID's exit status, or 1 where CMake
+# warned in NAME.log.
+finished() {
+  local status=0
+  wait "$1" || status=$?
+  ! grep '^CMake [A-Za-z ]*Warning' "$BATS_FILE_TMPDIR/$2.log" || status=1
+  echo "$status" >"$BATS_FILE_TMPDIR/$2.status"
+}
+
+# built NAME: fails, showing NAME.log, unless those builds went well.
+built() {
+  [ "$(cat "$BATS_FILE_TMPDIR/$1.status")" = 0 ] ||
+    fail "the builds failed or CMake warned: $(cat "$BATS_FILE_TMPDIR/$1.log")"
+}
+
+# clone_build DIR: HEAD cloned into DIR under the check's folder, and its
+# default preset built there, without tests.
+clone_build() {
+  set -e
+  git clone -q . "$BATS_FILE_TMPDIR/$1"
+  cd "$BATS_FILE_TMPDIR/$1"
+  cmake --preset default -DBUILD_TESTING=OFF
+  cmake --build --preset default --parallel 2
+  cd "$OLDPWD"
+}
+
+# clone_packages PARENT SOURCE ZONE: every package, from a clone of HEAD in
+# PARENT/SOURCE, in the time zone ZONE.
+clone_packages() {
+  (
+    set -e
+    export TZ=$3
+    # The default build type, with debug information.
+    CXXFLAGS=-g clone_build "$1/$2"
+    cd "$BATS_FILE_TMPDIR/$1/$2"
+    (cd build && cpack -G DEB && cpack --config CPackSourceConfig.cmake)
+    # Without its tests the build has no use for the preset's GoogleTest.
+    cmake --preset win -DBUILD_TESTING=OFF --no-warn-unused-cli
+    cmake --build --preset win --parallel 2
+    (cd build-win && cpack -G ZIP)
+    for preset in musl musl-aarch64; do
+      cmake --preset $preset
+      cmake --build --preset $preset --parallel 2 --target tarball
+    done
+  )
+}
+
+# debian_deb PARENT SOURCE BUILD TYPE: the .deb of a build of type TYPE
+# with Debian's flags, in the folder BUILD of a clone in debian-PARENT/SOURCE.
+debian_deb() {
+  (
+    set -e
+    git clone -q . "$BATS_FILE_TMPDIR/debian-$1/$2"
+    cd "$BATS_FILE_TMPDIR/debian-$1/$2"
+    # The flags carry -g, and a prefix map of the folder they are taken in.
+    local flag
+    for flag in $(dpkg-buildflags --list); do export "$flag=$(dpkg-buildflags --get "$flag")"; done
+    cmake --preset debian -B "$3" -DCMAKE_BUILD_TYPE="$4" -DBUILD_TESTING=OFF
+    cmake --build "$3" --parallel 2
+    (cd "$3" && cpack -G DEB)
+  )
+}
+
+# deb: the .deb's name.
+deb() { echo "listdir_$(news_version)_$(dpkg --print-architecture).deb"; }
+
+# same FILE SECOND-FILE: the two are there, and hold the same bytes.
+same() {
+  [ -f "$1" ] || fail "no $1"
+  [ -f "$2" ] || fail "no $2"
+  cmp "$1" "$2" || fail "$1 and $2 differ"
+}
+
+@test "two clones in other folders, at other times, in other time zones give the same .deb" {
+  built packages
+  same "$first/build/$(deb)" "$second/build/$(deb)"
+}
+
+@test "two clones in other folders, at other times, in other time zones give the same source archive" {
+  built packages
+  local archive=build/listdir-$(news_version)-Source.tar.gz
+  same "$first/$archive" "$second/$archive"
+}
+
+@test "two clones in other folders, at other times, in other time zones give the same ZIP" {
+  built packages
+  local zip=build-win/listdir-$(news_version)-win64.zip
+  same "$first/$zip" "$second/$zip"
+}
+
+@test "two clones in other folders, at other times, in other time zones give the same tarballs" {
+  built packages
+  local tarball
+  for tarball in build-musl/listdir-$(news_version)-x86_64-linux-musl.tar.gz \
+    build-musl-aarch64/listdir-$(news_version)-aarch64-linux-musl.tar.gz; do
+    same "$first/$tarball" "$second/$tarball"
+  done
+}
+
+@test "Debian's flags in its None build give the same .deb from folders of other names" {
+  built debian
+  same "$BATS_FILE_TMPDIR/debian-a/listdir/build-debian/$(deb)" \
+    "$BATS_FILE_TMPDIR/debian-b/listdir-source/another-build/$(deb)"
+}
+
+@test "Debian's flags in RelWithDebInfo give the same .deb from folders of other names" {
+  built debian
+  same "$BATS_FILE_TMPDIR/debian-c/listdir/build-debug-info/$(deb)" \
+    "$BATS_FILE_TMPDIR/debian-d/listdir-other/other-build/$(deb)"
+}
+
+@test "in a folder whose path holds brackets, the .deb stops, saying so, and the source archive is made" {
+  built debian
+  local archive=listdir-$(news_version)-Source.tar.gz
+  cd "$BATS_FILE_TMPDIR/[brackets]/listdir/build"
+  run cpack -G DEB
+  assert_failure
+  # CMake wraps its messages' lines.
+  output=$(tr -s ' \n' '  ' <<<"$output")
+  assert_output --partial "whose path holds [ or ]"
+  run cpack --config CPackSourceConfig.cmake
+  assert_success
+  [ -f "$archive" ] || fail "no $archive: $output"
+}

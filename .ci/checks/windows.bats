@@ -1,0 +1,156 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: the win preset cross-builds with warnings as errors and its tests
+# pass under wine, skipping only the cases that need a POSIX host;
+# listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes no stack of
+# its own, and links no runtime code that NOTICES.txt does not name; the
+# ZIP holds the four files, in CR LF, and its listdir.exe lists; the
+# README's examples hold, from the build and from the ZIP.
+# Needs: g++-mingw-w64-x86-64-posix wine64 googletest locales ninja-build
+# (and makes the locale ko_KR.UTF-8 where it is missing).
+# Takes: about 3 minutes from a fresh clone (the build, then every test program
+# under wine); some 80 seconds when the build is there.
+# Run alone: bats .ci/checks/windows.bats
+
+setup_file() {
+  load helper
+  needs_packages g++-mingw-w64-x86-64-posix wine64 googletest locales cmake ninja-build
+  # wine takes the ANSI code page from the locale: the path limit's cases
+  # run under code page 949.
+  locale -a | grep -qx ko_KR.utf8 || doc_run CONTRIBUTING.md 'localedef -i ko_KR'
+  # The build and its tests, shared by every case below; the first case
+  # shows how they went.
+  local status=0
+  doc_run CONTRIBUTING.md 'cmake --preset win &&' >"$BATS_FILE_TMPDIR/win.log" 2>&1 || status=$?
+  echo "$status" >"$BATS_FILE_TMPDIR/win.status"
+}
+
+setup() {
+  load helper
+  zip=build-win/listdir-$(news_version)-win64.zip
+  unpacked=$BATS_FILE_TMPDIR/zip/listdir-$(news_version)-win64
+}
+
+teardown_file() {
+  # The wineserver of the build's prefix outlives its last program.
+  [ ! -x build-win/wine ] || WINE_PROGRAM=/usr/lib/wine/wineserver build-win/wine -k || true
+}
+
+# unpack_zip: the ZIP made with CONTRIBUTING.md's line, unpacked once.
+unpack_zip() {
+  [ -d "$unpacked" ] && return
+  doc_run CONTRIBUTING.md '(cd build-win && cpack -G ZIP)' || return 1
+  mkdir -p "$BATS_FILE_TMPDIR/zip" && (cd "$BATS_FILE_TMPDIR/zip" && cmake -E tar xf "$OLDPWD/$zip")
+}
+
+@test "the win preset builds with warnings as errors, and its tests pass under wine" {
+  run cat "$BATS_FILE_TMPDIR/win.log"
+  [ "$(cat "$BATS_FILE_TMPDIR/win.status")" = 0 ] || fail "the win build or its tests failed: $output"
+  run grep -x 'LISTDIR_WERROR:BOOL=ON' build-win/CMakeCache.txt
+  assert_success
+}
+
+@test "listdir.exe imports from KERNEL32.dll and msvcrt.dll alone" {
+  run bash -c "x86_64-w64-mingw32-objdump -p build-win/listdir.exe |
+    awk '/DLL Name/ { print \$3 }' | sort | xargs"
+  assert_output "KERNEL32.dll msvcrt.dll"
+}
+
+@test "no code of the tool probes its stack page by page: only the runtime's relocator does" {
+  run bash -c "x86_64-w64-mingw32-objdump -d build-win/listdir.exe |
+    awk '/^[0-9a-f]+ </ { f = \$2 } /call.*___chkstk_ms/ { print f }' | sort -u | xargs"
+  assert_output "<_pei386_runtime_relocator>:"
+}
+
+# link_members: the members of libraries that the linker took into
+# listdir.exe, as its link map names them.
+link_members() {
+  awk '/^Archive member included/ { f = 1; next } /^(Discarded|Allocating|Memory map)/ { f = 0 }
+    f && /^\// { n = split($1, p, "/"); print p[n] }' build-win/listdir.map | sort -u
+}
+
+@test "listdir.exe links no C++ runtime and no thread library" {
+  run link_members
+  assert_success
+  [ -n "$output" ] || fail "the link map build-win/listdir.map names no member"
+  refute_output --regexp 'libstdc\+\+|pthread'
+}
+
+@test "NOTICES.txt names every runtime member that listdir.exe links, and there is one" {
+  local code member
+  # Import stubs carry no code, so they need no notice.
+  code=$(link_members |
+    grep -vE '^lib(kernel32|moldname|user32|advapi32|shell32)\.a|^libmsvcrt\.a\(libmsvcrt_def' |
+    sed -E 's/^[^(]*\((lib64_lib[a-z0-9]+(_[a-z]+)?_a-)?([^)]*)\.o\)$/\3/' | sort -u | xargs)
+  echo "listdir.exe links, beside import stubs: $code"
+  [ "$(wc -w <<<"$code")" -ge 1 ] || fail "the link map of listdir.exe yields no member"
+  for member in $code; do
+    grep -qw -- "$member" build-win/NOTICES.txt || fail "NOTICES.txt does not name $member"
+  done
+}
+
+@test "under wine, the read error, path limit and ended search cases pass" {
+  local case
+  for case in WindowsReadError WindowsPathLimit.CountsCharactersNotBytes \
+    WindowsPathLimit.EndsAtTwoHundredFiftySixCharacters DirSearch.HoldsNothingOnceEnded; do
+    grep -q "$case.*Passed" "$BATS_FILE_TMPDIR/win.log" || fail "no $case passed under wine"
+  done
+}
+
+@test "under wine, only the four cases that need a POSIX host skip" {
+  run bash -c "sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' '$BATS_FILE_TMPDIR/win.log' |
+    sort | xargs"
+  assert_output "$(printf '%s ' FaultInjection.AFailedOutputStopsTheReading \
+    FaultInjection.EachFailedCallIsToldOrEndsInTheFailureLine Listdir.PrintsOddNamesWhole \
+    Listdir.UsageWithoutAnyArgumentVector | sed 's/ $//')"
+}
+
+@test "the ZIP holds listdir.exe, LICENSE.txt, NOTICES.txt and README.txt" {
+  unpack_zip
+  run bash -c "cd '$unpacked' && ls | sort | xargs"
+  assert_output "LICENSE.txt NOTICES.txt README.txt listdir.exe"
+}
+
+@test "the ZIP's texts end every line in CR LF, none in CR CR LF, and README.txt has a BOM" {
+  unpack_zip
+  local text
+  for text in LICENSE.txt NOTICES.txt README.txt; do
+    ! grep -nv $'\r$' "$unpacked/$text" || fail "$text has a line without CR LF"
+    ! grep -n $'\r\r' "$unpacked/$text" || fail "$text has a line in CR CR LF"
+  done
+  [ "$(head -c 3 "$unpacked/README.txt" | od -An -tx1 | xargs)" = "ef bb bf" ] ||
+    fail "README.txt has no UTF-8 byte order mark"
+}
+
+@test "the ZIP's listdir.exe lists a folder under wine" {
+  unpack_zip
+  local demo=$BATS_FILE_TMPDIR/zip-demo
+  mkdir -p "$demo" && touch "$demo/a.txt"
+  local windows="Z:$(printf '%s' "$demo" | tr / '\\')"
+  build-win/wine "$unpacked/listdir.exe" "$windows" >"$BATS_FILE_TMPDIR/zip.out" </dev/null ||
+    fail "listdir.exe failed: $(cat "$BATS_FILE_TMPDIR/zip.out")"
+  printf '%s\\%s\r\n' "$windows" . "$windows" .. "$windows" a.txt |
+    sort >"$BATS_FILE_TMPDIR/zip.expected"
+  run bash -c "sort '$BATS_FILE_TMPDIR/zip.out' | diff - '$BATS_FILE_TMPDIR/zip.expected' | cat -A"
+  assert_output ''
+}
+
+@test "the README's examples hold twice over one wine prefix, and once from the ZIP" {
+  unpack_zip
+  run doc_run CONTRIBUTING.md '.ci/check-windows-readme build-win/'
+  assert_success
+  run doc_run CONTRIBUTING.md '.ci/check-windows-readme build-win/'
+  assert_success
+  run .ci/check-windows-readme "$unpacked/README.txt" "$unpacked/listdir.exe" build-win/wine
+  assert_success
+}
+
+@test "a Windows cross build without GoogleTest's sources says to give -DLISTDIR_GTEST_SOURCE_DIR" {
+  run cmake -S . -B "$BATS_FILE_TMPDIR/build-win-nogtest" \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+  assert_success
+  # CMake wraps its warnings' lines.
+  output=$(tr -s ' \n' '  ' <<<"$output")
+  assert_output --partial \
+    "GoogleTest not found (Debian: libgtest-dev; a cross build: -DLISTDIR_GTEST_SOURCE_DIR=/usr/src/"
+}
