@@ -92,3 +92,9 @@ lists_small_folder() {
   [ "$(sort <<<"$output")" = "$(printf '%s\\%s\n' "$dir" . "$dir" .. "$dir" 'a file' | sort)" ] ||
     fail "$1 lists $dir as: $output"
 }
+
+# says TEXT: the output of the last `run` holds TEXT, where CMake may have
+# broken its lines at any space.
+says() {
+  [[ $(tr -s ' \n' '  ' <<<"$output") == *"$1"* ]] || fail "the output does not say '$1': $output"
+}

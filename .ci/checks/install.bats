@@ -30,12 +30,6 @@ teardown_file() {
 
 uninstall() { doc_run README.md 'sudo cmake --build build --target uninstall'; }
 
-# says TEXT: the output of the last run holds TEXT, where CMake may have
-# broken its lines anywhere.
-says() {
-  [[ $(tr -s ' \n' '  ' <<<"$output") == *"$1"* ]] || fail "the output does not say '$1': $output"
-}
-
 @test "the README's install puts the tool and its man page under /usr/local, and it lists" {
   run doc_run README.md 'sudo cmake --install build'
   assert_success
