@@ -47,7 +47,8 @@ uninstall() { doc_run README.md 'sudo cmake --build build --target uninstall'; }
 }
 
 @test "an uninstall with no manifest fails, saying there is nothing to uninstall" {
-  rm -f build/install_manifest.txt
+  # An install left by a test before goes first, so that none stays behind.
+  [ ! -f build/install_manifest.txt ] || cmake --build build --target uninstall >/dev/null
   run uninstall
   assert_failure
   says "Nothing to uninstall"
