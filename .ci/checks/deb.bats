@@ -7,7 +7,7 @@
 # Needs: root (it installs and removes the package listdir), g++ cmake
 # libgtest-dev dpkg-dev file binutils lintian devscripts util-linux; the
 # package listdir as it found it after.
-# Takes: about 2 minutes (the default build, a build of its own, lintian).
+# Takes: about a minute (the default build and its suites, a build of its own, lintian).
 # Run alone: bats .ci/checks/deb.bats
 
 setup_file() {

@@ -7,7 +7,7 @@
 # file, and whose install stops before it copies anything.
 # Needs: root (it installs into /usr/local and runs as the user nobody),
 # g++ cmake libgtest-dev git util-linux; /usr/local as it found it after.
-# Takes: about 2 minutes (the default build, and a build of a clone).
+# Takes: under a minute (the default build and its suites, and a build of a clone).
 # Run alone: bats .ci/checks/install.bats
 
 setup_file() {

@@ -4,7 +4,7 @@
 # release, groff finds nothing to warn of, and the literal messages show
 # whole, without double spaces or hyphenated line ends, at every width.
 # Needs: g++ cmake libgtest-dev groff-base man-db.
-# Takes: about a minute (the default build, where it is not there yet).
+# Takes: under a minute (the default build and its suites, where it is not there yet).
 # Run alone: bats .ci/checks/man-page.bats
 
 setup_file() {

@@ -7,7 +7,7 @@
 # nor its files.
 # Needs: g++ cmake libgtest-dev git dpkg-dev file binutils ninja-build
 # npm openssl (zig for the tarball).
-# Takes: about 3 minutes (the default build, and three builds of the
+# Takes: about a minute (the default build and its suites, and three builds of the
 # unpacked archive).
 # Run alone: bats .ci/checks/source-archive.bats
 

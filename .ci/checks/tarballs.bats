@@ -6,7 +6,7 @@
 # README's install from one, and the tarball's README's own installs.
 # Needs: root (it installs into /usr/local, as it found it after, and runs
 # as the user nobody), cmake ninja-build git file npm openssl (zig).
-# Takes: about 3 minutes (the musl builds, and one as nobody, which
+# Takes: 2 to 3 minutes (the musl builds, and one as nobody, which
 # compiles zig's C library in a cache of its own).
 # Run alone: bats .ci/checks/tarballs.bats
 
