@@ -16,9 +16,35 @@ function(is_git_checkout dir result)
   set(${result} ${checkout} PARENT_SCOPE)
 endfunction()
 
+# The newest release date of NEWS.md ("## 1.1.0 (2026-12-21)"), at midnight
+# UTC, in seconds since the epoch: the civil date's count of days, by
+# Howard Hinnant's days_from_civil.
+function(news_release_epoch news result)
+  file(STRINGS "${news}" newest_release REGEX "^## " LIMIT_COUNT 1)
+  if(NOT newest_release MATCHES "^## [^ ]+ \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
+    message(FATAL_ERROR "${news}: the newest heading, '${newest_release}', has no date")
+  endif()
+  math(EXPR year "${CMAKE_MATCH_1}")
+  math(EXPR month "${CMAKE_MATCH_2}")
+  math(EXPR day "${CMAKE_MATCH_3}")
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR month "${month} + 9")
+  else()
+    math(EXPR month "${month} - 3")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR epoch "(${era} * 146097 + ${day_of_era} - 719468) * 86400")
+  set(${result} "${epoch}" PARENT_SCOPE)
+endfunction()
+
 # The time of every time stamp in a package: SOURCE_DATE_EPOCH where it is
 # set, else the last commit's, else (in an unpacked source archive, whose
-# files all carry the time of its commit) that of NEWS.md.
+# files carry whatever times its unpacking gave them) the date of the
+# newest release in NEWS.md.
 function(source_date_epoch dir result)
   if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(${result} "$ENV{SOURCE_DATE_EPOCH}" PARENT_SCOPE)
@@ -31,7 +57,7 @@ function(source_date_epoch dir result)
                     OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
   if(NOT commit_time MATCHES "^[0-9]+$")
-    file(TIMESTAMP "${dir}/NEWS.md" commit_time "%s" UTC)
+    news_release_epoch("${dir}/NEWS.md" commit_time)
   endif()
   set(${result} "${commit_time}" PARENT_SCOPE)
 endfunction()

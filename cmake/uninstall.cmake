@@ -1,31 +1,53 @@
 # SPDX-License-Identifier: MIT
 # `cmake --build build --target uninstall`: removes the files that the last
 # `cmake --install` wrote, under the DESTDIR that it used, which the install
-# recorded beside its manifest. Nothing outside that DESTDIR is touched,
-# whatever DESTDIR holds now. A file that cannot be removed fails the
-# uninstall, naming it, and both records stay for another try (as root,
-# where root installed). The folders the install made stay.
-#   cmake -DMANIFEST=install_manifest.txt -DDESTDIR_RECORD=install_destdir.txt -P uninstall.cmake
+# recorded beside its manifest with its prefix. Nothing outside that prefix
+# under that DESTDIR is touched, whatever DESTDIR holds now. A file that
+# cannot be removed fails the uninstall, naming it, and the records stay for
+# another try (as root, where root installed). The folders the install made
+# stay.
+#   cmake -DMANIFEST=install_manifest.txt -DDESTDIR_RECORD=install_destdir.txt
+#         -DPREFIX_RECORD=install_prefix.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing, and only the install that "
                       "writes it tells which files are the tool's")
 endif()
-if(NOT EXISTS "${DESTDIR_RECORD}")
-  message(FATAL_ERROR "Not uninstalling: ${DESTDIR_RECORD} is missing, so it is not known under "
-                      "which DESTDIR the files of ${MANIFEST} were installed")
-endif()
+foreach(record IN ITEMS "${DESTDIR_RECORD}" "${PREFIX_RECORD}")
+  if(NOT EXISTS "${record}")
+    message(FATAL_ERROR "Not uninstalling: ${record} is missing, so it is not known under which "
+                        "DESTDIR and prefix the files of ${MANIFEST} were installed")
+  endif()
+endforeach()
 file(READ "${DESTDIR_RECORD}" destdir)
+file(READ "${PREFIX_RECORD}" prefix)
+set(installed_under "${destdir}${prefix}")
+cmake_path(NORMAL_PATH installed_under)
 file(STRINGS "${MANIFEST}" installed)
+
+# A manifest is text: one edited to name a file outside the prefix the
+# install went under, by climbing out with .. or by another path, is
+# refused whole, before anything is removed.
+set(paths "")
 foreach(file IN LISTS installed)
+  if(file STREQUAL "")
+    continue()
+  endif()
   set(path "${destdir}${file}")
   cmake_path(NORMAL_PATH path)
-  # A manifest is text: one edited to climb out of the DESTDIR is refused.
-  if(NOT destdir STREQUAL "")
-    cmake_path(IS_PREFIX destdir "${path}" NORMALIZE inside)
-    if(NOT inside)
-      message(FATAL_ERROR "Not uninstalling ${path}, which is outside ${destdir}")
-    endif()
+  cmake_path(IS_PREFIX installed_under "${path}" NORMALIZE inside)
+  if(NOT inside OR path STREQUAL installed_under)
+    list(APPEND outside "${file}")
   endif()
+  list(APPEND paths "${path}")
+endforeach()
+if(outside)
+  list(JOIN outside "\n  " outside)
+  message(FATAL_ERROR "Not uninstalling: ${MANIFEST} names files outside ${installed_under}, "
+                      "where the install went:\n  ${outside}\nNothing was removed, and the records "
+                      "are kept.")
+endif()
+
+foreach(path IN LISTS paths)
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")
     message(STATUS "Removing ${path}")
     # file(REMOVE) says nothing of a file it could not remove; a rename in
@@ -45,8 +67,8 @@ foreach(file IN LISTS installed)
 endforeach()
 if(kept)
   list(JOIN kept "\n  " kept)
-  message(FATAL_ERROR "Could not remove:\n  ${kept}\n${MANIFEST} and ${DESTDIR_RECORD} are kept "
-                      "for another try, with the rights of the install (sudo, where it ran as "
-                      "root)")
+  message(FATAL_ERROR "Could not remove:\n  ${kept}\nThe records (${MANIFEST}, ${DESTDIR_RECORD}, "
+                      "${PREFIX_RECORD}) are kept for another try, with the rights of the install "
+                      "(sudo, where it ran as root)")
 endif()
-file(REMOVE "${MANIFEST}" "${DESTDIR_RECORD}")
+file(REMOVE "${MANIFEST}" "${DESTDIR_RECORD}" "${PREFIX_RECORD}")

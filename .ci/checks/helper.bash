@@ -85,3 +85,28 @@ needs_libc_alone() {
   [ "$needed" = "[libc.so.6]" ] || { echo "$1 needs $needed, not libc.so.6 alone"; return 1; }
   hardening-check --nocfprotection "$1"
 }
+
+# doc_run_whole FILE LINE: runs LINE as doc_run does, where FILE writes it
+# as a line of its own, which other lines may hold too.
+doc_run_whole() {
+  sed 's/^ *//' "$1" | grep -qxF -- "$2" || { echo "$1 has no line '$2'"; return 1; }
+  doc_run <(printf '%s\n' "$2") "$2"
+}
+
+# lists_small_folder BINARY: BINARY lists a folder of one file of its own
+# with the tool's lines, in any order, and exits 0.
+lists_small_folder() {
+  local dir
+  dir=$(mktemp -d "$BATS_TEST_TMPDIR/small.XXXXXX")
+  touch "$dir/a file"
+  run "$1" "$dir"
+  assert_success
+  [ "$(sort <<<"$output")" = "$(printf '%s\\%s\n' "$dir" . "$dir" .. "$dir" 'a file' | sort)" ] ||
+    fail "$1 lists $dir as: $output"
+}
+
+# says TEXT: the output of the last `run` holds TEXT, where CMake may have
+# broken its lines at any space.
+says() {
+  [[ $(tr -s ' \n' '  ' <<<"$output") == *"$1"* ]] || fail "the output does not say '$1': $output"
+}

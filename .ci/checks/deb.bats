@@ -1,0 +1,124 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: the .deb that README.md makes and installs, for real: its version,
+# its removal, its files, its Depends and fields, lintian's verdict, its
+# dates, its Maintainer, and a binary that needs the C library alone; cpack
+# stops, naming the tool, where one that the .deb needs is missing.
+# Needs: root (it installs and removes the package listdir), g++ cmake
+# libgtest-dev dpkg-dev file binutils lintian devscripts util-linux; the
+# package listdir as it found it after.
+# Takes: about a minute (the default build and its suites, a build of its own, lintian).
+# Run alone: bats .ci/checks/deb.bats
+
+setup_file() {
+  load helper
+  needs_packages g++ cmake libgtest-dev dpkg-dev file binutils lintian devscripts util-linux
+  dpkg-query -W -f='${Status}' listdir 2>/dev/null | grep -q "ok installed" && had_listdir=yes
+  export had_listdir
+  preset default
+  doc_run CONTRIBUTING.md '(cd build && cpack -G DEB)'
+}
+
+setup() {
+  load helper
+  deb=$(ls build/listdir_*_*.deb)
+}
+
+teardown_file() {
+  if [ -z "${had_listdir-}" ]; then apt-get remove -y -qq listdir >/dev/null 2>&1 || true; fi
+}
+
+# needs_libc_alone BINARY: a dynamically linked PIE whose only library is
+# the C library, hardened as hardening-check sees it.
+needs_libc_alone() {
+  run readelf -d "$1"
+  [ "$(awk '/\(NEEDED\)/ { print $NF }' <<<"$output" | xargs)" = "[libc.so.6]" ] ||
+    fail "$1 needs more than libc.so.6: $output"
+  run hardening-check --nocfprotection "$1"
+  assert_success
+}
+
+@test "the README's package install installs the .deb, of NEWS.md's version, and it lists" {
+  doc_run README.md 'sudo apt-get install -y dpkg-dev file'
+  doc_run_whole README.md 'cmake -S . -B build && cmake --build build --parallel'
+  run doc_run README.md '(cd build && cpack -G DEB) && sudo apt-get install -y ./build/listdir_'
+  assert_success
+  run dpkg-query -W -f='${Version}' listdir
+  assert_output "$(news_version)"
+  lists_small_folder /usr/bin/listdir
+}
+
+@test "the README's apt-get remove removes the package" {
+  dpkg-query -W -f='${Status}' listdir 2>/dev/null | grep -q "ok installed" ||
+    apt-get install -y -qq "./$deb" >/dev/null
+  run doc_run README.md 'apt-get remove -y listdir' 's/.*`\(apt-get remove -y listdir\)`.*/\1/'
+  assert_success
+  [ ! -e /usr/bin/listdir ] || fail "apt-get remove left /usr/bin/listdir: $output"
+}
+
+@test "the .deb holds the tool, its man page, copyright and changelog, and no lintian override" {
+  local file
+  run dpkg-deb -c "$deb"
+  for file in usr/bin/listdir usr/share/man/man1/listdir.1.gz usr/share/doc/listdir/copyright \
+    usr/share/doc/listdir/changelog.gz; do
+    assert_line --regexp "\./$file\$"
+  done
+  refute_output --partial lintian
+}
+
+@test "the .deb depends on libc6 (>= 2.34) alone" {
+  run dpkg-deb -f "$deb" Depends
+  assert_output "libc6 (>= 2.34)"
+}
+
+@test "lintian --pedantic finds no error nor warning" {
+  run lintian --pedantic --fail-on error,warning "$deb"
+  assert_success
+}
+
+@test "CONTRIBUTING's lintian line prints no tag, only that root is not recommended" {
+  run doc_run CONTRIBUTING.md 'lintian --pedantic --display-info'
+  assert_success
+  # The first line is the command that ran.
+  run grep -v -e '^\$ ' -e '^running with root privileges is not recommended!$' <<<"$output"
+  assert_output ''
+}
+
+@test "cpack -G DEB stops, naming dpkg-shlibdeps, file or objcopy, where it is missing" {
+  local tool
+  for tool in dpkg-shlibdeps file objcopy; do
+    run bash -c 'cd build && unshare -m sh -c "mount --bind /dev/null /usr/bin/$1 && cpack -G DEB"' \
+      - "$tool"
+    assert_failure
+    assert_output --regexp "cpack -G DEB needs ([^ ]*/)?$tool "
+  done
+  doc_run CONTRIBUTING.md '(cd build && cpack -G DEB)'
+}
+
+@test "every date in the .deb is SOURCE_DATE_EPOCH's where it is set" {
+  (cd build && SOURCE_DATE_EPOCH=1700000000 cpack -G DEB >/dev/null)
+  run bash -c 'TZ=UTC dpkg-deb -c "$1" | awk "{ print \$4, \$5 }" | sort -u | xargs' - "$deb"
+  doc_run CONTRIBUTING.md '(cd build && cpack -G DEB)'
+  assert_output "2023-11-14 22:13"
+}
+
+@test "LISTDIR_MAINTAINER on the configure line signs the .deb and its changelog" {
+  local maintainer="A Packager <packager@example.net>" unpacked=$BATS_TEST_TMPDIR/maintained
+  run cmake -S . -B build-maintainer -DBUILD_TESTING=OFF "-DLISTDIR_MAINTAINER=$maintainer"
+  assert_success
+  refute_output --partial "CMake Warning"
+  cmake --build build-maintainer --parallel 4 >/dev/null
+  (cd build-maintainer && cpack -G DEB >/dev/null)
+  run dpkg-deb -f build-maintainer/listdir_*.deb Maintainer
+  assert_output "$maintainer"
+  dpkg-deb -x build-maintainer/listdir_*.deb "$unpacked"
+  run zcat "$unpacked/usr/share/doc/listdir/changelog.gz"
+  assert_output --partial " -- $maintainer  "
+}
+
+@test "the packaged binary needs the C library alone, is hardened, and has no .comment" {
+  dpkg-deb -x "$deb" "$BATS_TEST_TMPDIR/deb"
+  needs_libc_alone "$BATS_TEST_TMPDIR/deb/usr/bin/listdir"
+  run readelf -SW "$BATS_TEST_TMPDIR/deb/usr/bin/listdir"
+  refute_output --partial .comment
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: `cmake --install` and the uninstall as README.md writes them, under
+# /usr/local, under a prefix with a space and under a DESTDIR; an uninstall
+# that refuses a manifest naming files outside its prefix; and a user
+# without root against root's records, whose uninstall fails, naming the
+# file, and whose install stops before it copies anything.
+# Needs: root (it installs into /usr/local and runs as the user nobody),
+# g++ cmake libgtest-dev git util-linux; /usr/local as it found it after.
+# Takes: under a minute (the default build and its suites, and a build of a clone).
+# Run alone: bats .ci/checks/install.bats
+
+setup_file() {
+  load helper
+  needs_packages g++ cmake libgtest-dev git util-linux
+  preset default
+  doc_run_whole README.md "cmake -S . -B build && cmake --build build --parallel"
+  chmod 755 "$BATS_RUN_TMPDIR" "$BATS_FILE_TMPDIR"  # the user nobody reaches into it
+}
+
+setup() { load helper; }
+
+teardown_file() {
+  load helper
+  # What a failed test left installed under /usr/local goes.
+  if [ -f build/install_manifest.txt ]; then
+    cmake --build build --target uninstall >/dev/null 2>&1 || true
+  fi
+}
+
+uninstall() { doc_run README.md 'sudo cmake --build build --target uninstall'; }
+
+@test "the README's install puts the tool and its man page under /usr/local, and it lists" {
+  run doc_run README.md 'sudo cmake --install build'
+  assert_success
+  [ -x /usr/local/bin/listdir ] || fail "no /usr/local/bin/listdir after the install: $output"
+  [ -f /usr/local/share/man/man1/listdir.1.gz ] || fail "no man page after the install: $output"
+  lists_small_folder /usr/local/bin/listdir
+}
+
+@test "the README's uninstall removes what the install put under /usr/local" {
+  [ -f build/install_manifest.txt ] || doc_run README.md 'sudo cmake --install build'
+  run uninstall
+  assert_success
+  [ ! -e /usr/local/bin/listdir ] || fail "the uninstall left /usr/local/bin/listdir: $output"
+  [ ! -e /usr/local/share/man/man1/listdir.1.gz ] || fail "the uninstall left the man page: $output"
+}
+
+@test "an uninstall with no manifest fails, saying there is nothing to uninstall" {
+  # An install left by a test before goes first, so that none stays behind.
+  [ ! -f build/install_manifest.txt ] || cmake --build build --target uninstall >/dev/null
+  run uninstall
+  assert_failure
+  says "Nothing to uninstall"
+}
+
+@test "an install under a prefix with a space, and its uninstall, leave no file there" {
+  local prefix="$BATS_TEST_TMPDIR/a prefix"
+  cmake --install build --prefix "$prefix" >/dev/null
+  run bash -c 'cd "$1" && find . -type f | sort | xargs' - "$prefix"
+  assert_output "./bin/listdir ./share/man/man1/listdir.1.gz"
+  run uninstall
+  assert_success
+  run find "$prefix" -type f
+  assert_output ''
+}
+
+@test "under a DESTDIR the uninstall removes what went there, not the host's own file" {
+  local stage=$BATS_TEST_TMPDIR
+  mkdir -p "$stage/host/usr/bin"
+  echo "the host's own" >"$stage/host/usr/bin/listdir"
+  (cd "$stage" && DESTDIR=staged cmake --install "$OLDPWD/build" --prefix "$stage/host/usr" >/dev/null)
+  [ -x "$stage/staged$stage/host/usr/bin/listdir" ] || fail "nothing went under the DESTDIR"
+  run uninstall
+  assert_success
+  run find "$stage/staged" -type f
+  assert_output ''
+  [ "$(cat "$stage/host/usr/bin/listdir")" = "the host's own" ] ||
+    fail "the DESTDIR uninstall removed a file outside DESTDIR"
+}
+
+@test "the uninstall refuses a manifest that names a file outside its prefix, and removes nothing" {
+  local stage=$BATS_TEST_TMPDIR destdir case line victim
+  # Each case: the DESTDIR of the install (none, or one), and a line that
+  # the manifest is given, naming the victim, relative to the stage.
+  for case in ":/a prefix/../victim" "/a/staged:/../../etc/x" "/a/staged:/elsewhere/victim"; do
+    destdir=${case%%:*} line=${case#*:}
+    rm -rf "${stage:?}"/*
+    mkdir -p "$stage/a" "$stage/etc"
+    if [ -n "$destdir" ]; then
+      (cd "$stage/a" && DESTDIR=staged cmake --install "$OLDPWD/build" --prefix /usr >/dev/null)
+      [ "$line" = /../../etc/x ] && victim=$stage/etc/x || victim=$stage$destdir$line
+    else
+      cmake --install build --prefix "$stage/a prefix" >/dev/null
+      line=$stage$line victim=$stage/victim
+    fi
+    mkdir -p "$(dirname "$victim")" && echo "not the tool's" >"$victim"
+    printf '\n%s\n' "$line" >>build/install_manifest.txt
+    run uninstall
+    assert_failure
+    says "Not uninstalling"
+    says "$line"
+    [ -f "$victim" ] || fail "the uninstall removed $victim, outside its prefix"
+    [ -n "$(find "$stage" -name listdir -type f)" ] || fail "the refused uninstall removed files"
+    for record in install_manifest.txt install_destdir.txt install_prefix.txt; do
+      [ -f "build/$record" ] || fail "the refused uninstall lost build/$record"
+    done
+    rm build/install_manifest.txt
+  done
+}
+
+# user_build: a clone built by a user without root, and installed from by
+# root under root-prefix, once for the tests that follow.
+user_build() {
+  user=$BATS_FILE_TMPDIR/user/listdir root_prefix=$BATS_FILE_TMPDIR/root-prefix
+  if [ ! -x "$user/build/listdir" ]; then
+    git clone -q . "$user"
+    cmake -S "$user" -B "$user/build" -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$user/build" --parallel 4 >/dev/null
+    chown -R 65534:65534 "$BATS_FILE_TMPDIR/user"
+  fi
+  [ -f "$user/build/install_manifest.txt" ] ||
+    cmake --install "$user/build" --prefix "$root_prefix" >/dev/null
+}
+
+@test "a user's uninstall of root's install fails, naming the file, and keeps the records" {
+  user_build
+  run as_nobody cmake --build "$user/build" --target uninstall
+  assert_failure
+  says "$root_prefix/bin/listdir: Permission denied"
+  [ -x "$root_prefix/bin/listdir" ] || fail "the failed uninstall lost the tool"
+  for record in install_manifest.txt install_destdir.txt install_prefix.txt; do
+    [ -f "$user/build/$record" ] || fail "the failed uninstall lost $record"
+  done
+}
+
+@test "a user's install over root's records stops before it copies anything" {
+  user_build
+  run as_nobody cmake --install "$user/build" --prefix "$BATS_FILE_TMPDIR/nobody/.local"
+  assert_failure
+  says "records an install by another user"
+  [ ! -e "$BATS_FILE_TMPDIR/nobody/.local" ] || fail "the refused install copied files"
+}
+
+@test "root's uninstall then removes all of root's install" {
+  user_build
+  run cmake --build "$user/build" --target uninstall
+  assert_success
+  [ ! -e "$root_prefix/bin/listdir" ] || fail "root's uninstall left the tool: $output"
+  [ ! -e "$user/build/install_manifest.txt" ] || fail "root's uninstall left its manifest"
+}

@@ -1,0 +1,124 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: the any-Linux tarballs hold a stripped static PIE, its man page,
+# LICENSE and README, owned 0/0 with modes 0644 and 0755, whoever builds
+# them and under any umask, and two builders give the same bytes; the
+# README's install from one, and the tarball's README's own installs.
+# Needs: root (it installs into /usr/local, as it found it after, and runs
+# as the user nobody), cmake ninja-build git file npm openssl (zig).
+# Takes: 2 to 3 minutes (the musl builds, and one as nobody, which
+# compiles zig's C library in a cache of its own).
+# Run alone: bats .ci/checks/tarballs.bats
+
+setup_file() {
+  load helper
+  needs_packages cmake ninja-build git file openssl man-db
+  command -v npm >/dev/null || needs_packages npm
+  chmod 755 "$BATS_RUN_TMPDIR" "$BATS_FILE_TMPDIR"  # the user nobody reaches into it
+  preset musl
+  preset musl-aarch64
+  (umask 022 && doc_run CONTRIBUTING.md 'cmake --build --preset musl --target tarball')
+  (umask 022 && doc_run CONTRIBUTING.md 'cmake --build --preset musl-aarch64 --target tarball')
+}
+
+setup() { load helper; }
+
+# The tests that install under /usr/local set `installs`: what they put
+# there goes, passed or failed.
+teardown() {
+  [ -z "${installs-}" ] || rm -f /usr/local/bin/listdir /usr/local/share/man/man1/listdir.1
+}
+
+# contents TARBALL: what the tarball holds, each entry's mode, owner and name.
+contents() { tar tvzf "$1" | awk '{ print $1, $2, $6 }' | xargs; }
+
+expected_contents() {  # expected_contents NAME
+  echo "drwxr-xr-x 0/0 $1/ -rw-r--r-- 0/0 $1/LICENSE -rw-r--r-- 0/0 $1/README" \
+    "-rwxr-xr-x 0/0 $1/listdir -rw-r--r-- 0/0 $1/listdir.1"
+}
+
+@test "each tarball holds listdir, listdir.1, LICENSE and README, owned 0/0, 0644 and 0755" {
+  local tarball name
+  for tarball in build-musl/listdir-*-x86_64-linux-musl.tar.gz \
+    build-musl-aarch64/listdir-*-aarch64-linux-musl.tar.gz; do
+    name=$(basename "$tarball" .tar.gz)
+    run contents "$tarball"
+    assert_output "$(expected_contents "$name")"
+  done
+}
+
+@test "each tarball's listdir is a stripped static PIE" {
+  local tarball name
+  for tarball in build-musl/listdir-*-x86_64-linux-musl.tar.gz \
+    build-musl-aarch64/listdir-*-aarch64-linux-musl.tar.gz; do
+    name=$(basename "$tarball" .tar.gz)
+    tar -xzf "$tarball" -C "$BATS_TEST_TMPDIR" "$name/listdir"
+    run file "$BATS_TEST_TMPDIR/$name/listdir"
+    assert_output --partial "static-pie linked, stripped"
+  done
+}
+
+@test "the README's install from the tarball puts the tool and its man page in place, and it lists" {
+  installs=yes
+  doc_run README.md 'cmake --preset musl && cmake --build --preset musl --target tarball'
+  doc_run README.md 'tar -xzf build-musl/listdir-*-x86_64-linux-musl.tar.gz -C build-musl'
+  doc_run README.md 'sudo install -D -m 755 build-musl/listdir-*-musl/listdir '
+  doc_run README.md 'sudo install -D -m 644 build-musl/listdir-*-musl/listdir.1 '
+  lists_small_folder /usr/local/bin/listdir
+  cmp build-musl/listdir.1 /usr/local/share/man/man1/listdir.1
+  # man finds it there (Debian's /usr/local/man is a link to share/man).
+  run man -w listdir
+  [ "$(realpath "$output")" = /usr/local/share/man/man1/listdir.1 ] || fail "man -w finds $output"
+}
+
+@test "the tarball's README installs as root, and for a user into ~/.local" {
+  local tarball name home=$BATS_TEST_TMPDIR/home
+  installs=yes
+  tarball=$(ls build-musl/listdir-*-x86_64-linux-musl.tar.gz)
+  name=$(basename "$tarball" .tar.gz)
+  tar -xzf "$tarball" -C "$BATS_TEST_TMPDIR"
+  cd "$BATS_TEST_TMPDIR/$name"
+  doc_run README 'install -D -m 755 listdir /usr/local/bin/listdir'
+  doc_run README 'install -D -m 644 listdir.1 /usr/local/share/man/man1/listdir.1'
+  lists_small_folder /usr/local/bin/listdir
+  [ -f /usr/local/share/man/man1/listdir.1 ] || fail "no man page under /usr/local"
+  HOME=$home doc_run README 'install -D -m 755 listdir ~/.local/bin/listdir'
+  HOME=$home doc_run README 'install -D -m 644 listdir.1 ~/.local/share/man/man1/listdir.1'
+  lists_small_folder "$home/.local/bin/listdir"
+  [ -f "$home/.local/share/man/man1/listdir.1" ] || fail "no man page under ~/.local"
+}
+
+# nobody_build: a clone made and built by the user nobody under umask 002,
+# with root's zig, once for the tests that need it.
+nobody_build() {
+  tree=$BATS_FILE_TMPDIR/nobody/listdir
+  [ -f "$BATS_FILE_TMPDIR/nobody.done" ] && return
+  local zig
+  zig=$(.ci/fetch-zig)
+  mkdir -p "$BATS_FILE_TMPDIR/zig"
+  cp -al "$(dirname "$zig")" "$BATS_FILE_TMPDIR/zig/" 2>/dev/null ||
+    cp -a "$(dirname "$zig")" "$BATS_FILE_TMPDIR/zig/"
+  # The clone is of root's checkout, which git trusts only when told.
+  as_nobody git config --global --add safe.directory '*'
+  run as_nobody env LISTDIR_ZIG="$BATS_FILE_TMPDIR/zig/$(basename "$(dirname "$zig")")/zig" \
+    sh -c 'umask 002 && git clone -q "$1" "$2" && cd "$2" && cmake --preset musl &&
+      cmake --build --preset musl --target tarball' - "$PWD" "$tree"
+  assert_success
+  touch "$BATS_FILE_TMPDIR/nobody.done"
+}
+
+@test "a tarball built by a user without root under umask 002 is owned 0/0, 0644 and 0755" {
+  nobody_build
+  local tarball
+  tarball=$(ls "$tree"/build-musl/listdir-*-x86_64-linux-musl.tar.gz)
+  run contents "$tarball"
+  assert_output "$(expected_contents "$(basename "$tarball" .tar.gz)")"
+}
+
+@test "root under umask 022 and nobody under umask 002 build the same tarball" {
+  nobody_build
+  local tarball
+  tarball=$(ls build-musl/listdir-*-x86_64-linux-musl.tar.gz)
+  run cmp "$tarball" "$tree/$tarball"
+  assert_success
+}

@@ -1,0 +1,16 @@
+# SPDX-License-Identifier: MIT
+# The static PIE over musl, for any Linux, as a tarball of its own:
+# `cmake --build --preset musl --target tarball` makes
+# listdir-VERSION-ARCH-linux-musl.tar.gz with cmake/linux-tarball.cmake.
+if(LISTDIR_STATIC AND LISTDIR_ZIG_TARGET MATCHES "^([a-z0-9_]+)-linux-musl$")
+  set(LISTDIR_TARBALL_ARCH ${CMAKE_MATCH_1})
+  set(tarball_name ${PROJECT_NAME}-${PROJECT_VERSION}-${LISTDIR_TARBALL_ARCH}-linux-musl)
+  configure_file(doc/linux/README.in README-linux @ONLY)
+  add_custom_target(tarball
+    COMMAND ${CMAKE_COMMAND} -DNAME=${tarball_name} -DBINARY=$<TARGET_FILE:listdir>
+            -DMAN_PAGE=${PROJECT_BINARY_DIR}/listdir.1 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+            -DREADME=${PROJECT_BINARY_DIR}/README-linux -DOBJCOPY=${LISTDIR_ZIG}
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${PROJECT_BINARY_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/linux-tarball.cmake
+    DEPENDS listdir VERBATIM)
+endif()
