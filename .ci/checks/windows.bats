@@ -97,11 +97,12 @@ link_members() {
   done
 }
 
-@test "under wine, only the four cases that need a POSIX host skip" {
+@test "under wine, only the five cases that need a POSIX host skip" {
   run bash -c "sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' '$BATS_FILE_TMPDIR/win.log' |
     sort | xargs"
   assert_output "$(printf '%s ' FaultInjection.AFailedOutputStopsTheReading \
-    FaultInjection.EachFailedCallIsToldOrEndsInTheFailureLine Listdir.PrintsOddNamesWhole \
+    FaultInjection.EachFailedCallIsToldOrEndsInTheFailureLine \
+    Listdir.PrintsEveryLengthOfNameAndArgument Listdir.PrintsOddNamesWhole \
     Listdir.UsageWithoutAnyArgumentVector | sed 's/ $//')"
 }
 
