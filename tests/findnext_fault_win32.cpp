@@ -31,12 +31,20 @@ extern "C" {
 
 int __cdecl _findnext64(intptr_t handle, __finddata64_t* found) {
   if (calls++ == number_from_environment("LISTDIR_FINDNEXT_SUCCEEDS", -1)) {
-    errno = number_from_environment("LISTDIR_FINDNEXT_ERRNO", 0);
+    // Without a number to give, the failing call leaves errno as it is.
+    if (std::getenv("LISTDIR_FINDNEXT_ERRNO") != nullptr) {
+      errno = number_from_environment("LISTDIR_FINDNEXT_ERRNO", 0);
+    }
     return -1;
   }
   const auto runtime_findnext = reinterpret_cast<FindNext>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "_findnext64")));
-  return runtime_findnext(handle, found);
+  const int found_one = runtime_findnext(handle, found);
+  // A call that succeeds may leave errno set, as C runtimes do.
+  if (found_one == 0 && std::getenv("LISTDIR_FINDNEXT_LEAVES") != nullptr) {
+    errno = number_from_environment("LISTDIR_FINDNEXT_LEAVES", 0);
+  }
+  return found_one;
 }
 
 // Calls that go through the import pointer come here too.

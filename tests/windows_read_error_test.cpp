@@ -40,7 +40,7 @@ TEST(WindowsReadError, IsToldAfterTheLinesBeforeIt) {
   struct Case {
     const char* name;
     int succeeds;  // further entries before the failing call
-    int error;
+    int error;     // what the failing call sets errno to; -1, nothing
     std::string err;
     int status;
   };
@@ -50,12 +50,18 @@ TEST(WindowsReadError, IsToldAfterTheLinesBeforeIt) {
       // The runtime marks the end of the entries with ENOENT.
       {"ENOENT at the fourth entry", 2, ENOENT, "", 0},
       {"a failure without a number", 2, 0, "", 0},
+      // The calls before it left EINVAL behind, which is not this failure's.
+      {"a failure that sets no number, after calls that left one", 2, -1, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunOptions failing;
-    failing.environment = {{"LISTDIR_FINDNEXT_SUCCEEDS", std::to_string(c.succeeds)},
-                           {"LISTDIR_FINDNEXT_ERRNO", std::to_string(c.error)}};
+    failing.environment = {{"LISTDIR_FINDNEXT_SUCCEEDS", std::to_string(c.succeeds)}};
+    if (c.error >= 0) {
+      failing.environment.push_back({"LISTDIR_FINDNEXT_ERRNO", std::to_string(c.error)});
+    } else {
+      failing.environment.push_back({"LISTDIR_FINDNEXT_LEAVES", std::to_string(EINVAL)});
+    }
     const ToolRun run = run_program(LISTDIR_READ_FAULT_BINARY, {"listdir", win_dir}, failing);
     EXPECT_EQ(run.out, first_lines(whole.out, c.succeeds + 1));
     EXPECT_EQ(run.err, c.err);
