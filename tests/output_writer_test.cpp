@@ -357,7 +357,9 @@ TEST(OutputWriter, PutsLinesOfEveryStartAndNameLength) {
       const PaddedName record(name, 19);
       EXPECT_TRUE(out.put_line<true>(start, record.name()));
       EXPECT_TRUE(out.put_line<false>(start, name));
-      expected += start_bytes + "\\" + name + "\n" + start_bytes + "\\" + name + "\n";
+      for (int copy = 0; copy < 2; ++copy) {
+        expected.append(start_bytes).append("\\").append(name).append("\n");
+      }
     }
     // Lines of 20-byte names that end one byte before the buffer's end, at
     // it and one byte past it, after bytes put to leave the room for each.
