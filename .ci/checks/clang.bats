@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: clang++ builds the tool and its tests with warnings as errors,
-# and every suite passes against its build.
+# every suite passes against its build, and its tool needs the C library alone.
 # Needs: clang, libclang-rt-14-dev, ninja-build, libgtest-dev.
 # Takes: about 2 minutes.
 # Run alone: bats .ci/checks/clang.bats
@@ -19,4 +19,13 @@ setup() { load helper; }
   grep -q '^LISTDIR_WERROR:BOOL=ON$' build-clang/CMakeCache.txt ||
     fail "build-clang is not built with warnings as errors"
   assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
+}
+
+@test "clang's listdir needs the C library alone, where clang links all it is given" {
+  # Unlike Debian's g++, clang passes --as-needed to no link of its own.
+  [ -x build-clang/listdir ] || doc_run CONTRIBUTING.md 'cmake --preset clang && cmake --build'
+  run readelf -d build-clang/listdir
+  assert_success
+  [ "$(awk '/\(NEEDED\)/ { print $NF }' <<<"$output" | xargs)" = "[libc.so.6]" ] ||
+    fail "build-clang/listdir needs: $(grep NEEDED <<<"$output")"
 }
