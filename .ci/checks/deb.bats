@@ -122,3 +122,12 @@ needs_libc_alone() {
   run readelf -SW "$BATS_TEST_TMPDIR/deb/usr/bin/listdir"
   refute_output --partial .comment
 }
+
+@test "the .deb's copyright is in Debian's machine-readable form, with the licence's terms" {
+  dpkg-deb -x "$deb" "$BATS_TEST_TMPDIR/copyright"
+  local copyright=$BATS_TEST_TMPDIR/copyright/usr/share/doc/listdir/copyright
+  run head -n 1 "$copyright"
+  assert_output "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+  run grep -c -e '^License: Expat$' -e '^ Permission is hereby granted' "$copyright"
+  assert_output 2
+}
