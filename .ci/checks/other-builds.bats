@@ -126,3 +126,13 @@ refused() {
 @test "the configure refuses LISTDIR_STATIC with glibc" {
   refused -DLISTDIR_STATIC=ON "LISTDIR_STATIC makes a static PIE for Linux over musl"
 }
+
+@test "a second configure that names the toolchain file again warns of nothing" {
+  local build=$BATS_TEST_TMPDIR/again
+  run cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake \
+    -DLISTDIR_ZIG_TARGET=x86_64-linux-musl -DBUILD_TESTING=OFF
+  assert_success
+  run cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake
+  assert_success
+  refute_output --partial "CMake Warning"
+}
