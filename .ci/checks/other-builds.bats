@@ -4,7 +4,7 @@
 # 32-bit and readdir(3) builds, the static PIEs over musl for x86_64 and
 # aarch64, the build against glibc 2.17's symbols and the macOS builds; and
 # that the configure refuses LISTDIR_FUZZ with g++ and LISTDIR_STATIC with
-# glibc.
+# glibc, and that a second configure naming the toolchain file warns of nothing.
 # Needs: root; g++-multilib, npm and openssl (zig, fetched once by
 # .ci/fetch-zig), googletest (the macOS tests), devscripts, llvm, file.
 # Takes: about 6 minutes from nothing (zig builds its C libraries once),
