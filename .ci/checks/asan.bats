@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: under AddressSanitizer and UndefinedBehaviorSanitizer every suite
-# passes, with no sanitizer report.
+# passes, with no sanitizer report, against a tool that carries both.
 # Needs: g++, cmake, ninja-build, libgtest-dev.
 # Takes: about 2 minutes.
 # Run alone: bats .ci/checks/asan.bats
@@ -18,4 +18,11 @@ setup() { load helper; }
   assert_success
   assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
   refute_output --regexp 'ERROR: (Address|Leak)Sanitizer|runtime error:'
+}
+
+@test "the asan build's tool carries both sanitizers" {
+  [ -x build-asan/listdir ] || doc_run CONTRIBUTING.md 'cmake --preset asan'
+  run nm build-asan/listdir
+  assert_output --partial '__asan_init'
+  assert_output --partial '__ubsan_handle_'
 }

@@ -146,6 +146,17 @@ link_members() {
   assert_success
 }
 
+@test "the README's examples are compared: an example that listdir.exe does not print fails" {
+  local readme=$BATS_TEST_TMPDIR/README.txt
+  # One line of the first example's output changed, in an otherwise whole README.
+  sed 's/^    C:\\Users\\Public\\demo\\notes\.txt\r\?$/    C:\\Users\\Public\\demo\\other.txt\r/' \
+    build-win/README.txt >"$readme"
+  ! cmp -s "$readme" build-win/README.txt || fail "the README's example was not changed"
+  run .ci/check-windows-readme "$readme" build-win/listdir.exe build-win/wine
+  assert_failure
+  assert_output --partial 'prints otherwise'
+}
+
 @test "a Windows cross build without GoogleTest's sources says to give -DLISTDIR_GTEST_SOURCE_DIR" {
   run cmake -S . -B "$BATS_FILE_TMPDIR/build-win-nogtest" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
