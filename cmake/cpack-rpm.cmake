@@ -34,18 +34,7 @@ string(REPLACE ";debian;" ";rpm;" CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_INSTALL_
 # PACKAGER - VERSION" line for each "## VERSION (YYYY-MM-DD)" heading, then
 # its "- " items, with their further lines indented. rpm expands macros in
 # the changelog, so a % is doubled.
-function(rpm_weekday year month day result)
-  if(month LESS 3)
-    math(EXPR month "${month} + 12")
-    math(EXPR year "${year} - 1")
-  endif()
-  math(EXPR index "(${day} + (13 * (${month} + 1)) / 5 + ${year} % 100 + (${year} % 100) / 4 + (${year} / 100) / 4 + 5 * (${year} / 100)) % 7")
-  set(days Sat Sun Mon Tue Wed Thu Fri)
-  list(GET days ${index} name)
-  set(${result} ${name} PARENT_SCOPE)
-endfunction()
-
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+include("${CMAKE_CURRENT_LIST_DIR}/day-of-week.cmake")
 file(READ "${CPACK_LISTDIR_SOURCE_DIR}/NEWS.md" news)
 string(ASCII 31 kept_semicolon)
 string(REPLACE ";" "${kept_semicolon}" news "${news}")
@@ -69,7 +58,7 @@ foreach(line IN LISTS news_lines)
     set(day ${CMAKE_MATCH_4})
     math(EXPR month "${CMAKE_MATCH_3}")
     math(EXPR day_number "${day}")
-    rpm_weekday(${year} ${month} ${day_number} weekday)
+    day_of_week(${year} ${month} ${day_number} weekday)
     math(EXPR month_index "${month} - 1")
     list(GET months ${month_index} month_name)
     string(APPEND changelog

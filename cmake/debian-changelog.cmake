@@ -6,19 +6,7 @@
 # first, each followed by "- " items whose further lines are indented.
 # The newest heading must name VERSION, so that NEWS cannot fall behind.
 
-# The English day of the week of a date, by Zeller's congruence.
-function(day_of_week year month day result)
-  if(month LESS 3)
-    math(EXPR month "${month} + 12")
-    math(EXPR year "${year} - 1")
-  endif()
-  math(EXPR index "(${day} + (13 * (${month} + 1)) / 5 + ${year} % 100 + (${year} % 100) / 4 + (${year} / 100) / 4 + 5 * (${year} / 100)) % 7")
-  set(days Sat Sun Mon Tue Wed Thu Fri)
-  list(GET days ${index} name)
-  set(${result} ${name} PARENT_SCOPE)
-endfunction()
-
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+include("${CMAKE_CURRENT_LIST_DIR}/day-of-week.cmake")
 # One list item a line; a semicolon would split an item, so it is kept
 # aside as a control character until the end.
 file(READ "${NEWS}" news)

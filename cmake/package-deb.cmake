@@ -30,6 +30,7 @@ add_custom_command(OUTPUT changelog.gz
           -P ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake
   COMMAND ${GZIP_PROGRAM} -9nf changelog
   DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/day-of-week.cmake
   VERBATIM)
 add_custom_target(listdir_docs ALL DEPENDS listdir.1.gz changelog.gz)
 
