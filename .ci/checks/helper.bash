@@ -110,3 +110,14 @@ lists_small_folder() {
 says() {
   [[ $(tr -s ' \n' '  ' <<<"$output") == *"$1"* ]] || fail "the output does not say '$1': $output"
 }
+
+# doc_packages FILE TEXT: runs the apt-get line of FILE that holds TEXT. npm
+# is left out where another Node.js brings its own, as Debian's then cannot
+# be installed beside it.
+doc_packages() {
+  if command -v npm >/dev/null; then
+    doc_run "$1" "$2" 's/ npm / /'
+  else
+    doc_run "$1" "$2"
+  fi
+}

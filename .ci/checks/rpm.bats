@@ -15,6 +15,8 @@
 setup_file() {
   load helper
   needs_packages rpm rpmlint devscripts binutils cpio git ninja-build openssl
+  command -v npm >/dev/null || needs_packages npm
+  doc_packages README.md 'sudo apt-get install -y cmake ninja-build rpm npm openssl'
   # The README's lines make the package; the clones below take CONTRIBUTING's.
   doc_run README.md 'cmake --preset glibc2.17 && cmake --build --preset glibc2.17'
   # Only what this cpack makes, not a package of an earlier run.

@@ -18,6 +18,7 @@ setup_file() {
   # zig comes from the npm registry: Debian's npm, unless another Node.js
   # brings its own.
   command -v npm >/dev/null || needs_packages npm
+  doc_packages README.md 'sudo apt-get install -y g++ cmake libgtest-dev'
 }
 
 setup() { load helper; }

@@ -14,6 +14,7 @@ setup_file() {
   load helper
   needs_packages cmake ninja-build git file openssl man-db
   command -v npm >/dev/null || needs_packages npm
+  doc_packages README.md 'sudo apt-get install -y cmake ninja-build npm openssl'
   chmod 755 "$BATS_RUN_TMPDIR" "$BATS_FILE_TMPDIR"  # the user nobody reaches into it
   preset musl
   preset musl-aarch64

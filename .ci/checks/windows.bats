@@ -166,3 +166,12 @@ link_members() {
   assert_output --partial \
     "GoogleTest not found (Debian: libgtest-dev; a cross build: -DLISTDIR_GTEST_SOURCE_DIR=/usr/src/"
 }
+
+@test "the README's Windows lines install what they need and make the ZIP" {
+  run doc_packages README.md 'g++-mingw-w64-x86-64-posix googletest'
+  assert_success
+  rm -f "$zip"
+  run doc_run README.md 'cmake --preset win && cmake --build --preset win && (cd build-win'
+  assert_success
+  [ -f "$zip" ] || fail "the README's line made no $zip: $output"
+}
