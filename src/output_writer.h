@@ -14,13 +14,13 @@
 #include "word_copy.h"
 
 // The start of every line of a listing, the same on each: the directory
-// and its separator. Up to kInWords bytes are copied once into whole
+// and its separator. Up to kPaddedSize bytes are copied once into whole
 // words of their own, so that each line copies them a word at a time; a
 // longer start costs a memcpy a line from where it is, which is then a
 // small part of the line's cost.
 class LineStart {
  public:
-  static constexpr std::size_t kInWords = word_copy::kPaddedWords * word_copy::kWord;
+  static constexpr std::size_t kPaddedSize = word_copy::kPaddedWords * word_copy::kWord;
 
   // `start` must outlive this.
   LineStart(std::string_view start, char separator)
@@ -28,7 +28,7 @@ class LineStart {
         separator_(separator),
         size_(start.size() + 1),
         words_((size_ + word_copy::kWord - 1) / word_copy::kWord) {
-    if (size_ <= kInWords) {
+    if (size_ <= kPaddedSize) {
       std::memcpy(padded_, start.data(), start.size());
       padded_[start.size()] = separator;
     }
@@ -41,7 +41,7 @@ class LineStart {
   // write, and up to a word - 1 bytes of no meaning past it.
   template <std::size_t kSize>
   void copy_to(char (&buffer)[kSize], std::size_t to) const {
-    if (size_ <= kInWords) {
+    if (size_ <= kPaddedSize) {
       word_copy::copy_padded(buffer, to, padded_, words_);
     } else {
       std::memcpy(buffer + to, start_.data(), start_.size());
@@ -56,7 +56,7 @@ class LineStart {
   char separator_;
   std::size_t size_;
   std::size_t words_;  // how many words of padded_ it takes
-  alignas(word_copy::Word) char padded_[kInWords] = {};
+  alignas(word_copy::Word) char padded_[kPaddedSize] = {};
 };
 
 class OutputWriter {

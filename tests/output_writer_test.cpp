@@ -338,7 +338,7 @@ TEST(OutputWriter, PutsLinesOfEveryStartAndNameLength) {
     start_sizes.push_back(size);
   }
   // Around the most that a padded copy holds, its separator included.
-  for (std::size_t size = LineStart::kInWords - 3; size <= LineStart::kInWords + 1; ++size) {
+  for (std::size_t size = LineStart::kPaddedSize - 3; size <= LineStart::kPaddedSize + 1; ++size) {
     start_sizes.push_back(size);
   }
   start_sizes.push_back(4000);
