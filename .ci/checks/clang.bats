@@ -24,8 +24,6 @@ setup() { load helper; }
 @test "clang's listdir needs the C library alone, where clang links all it is given" {
   # Unlike Debian's g++, clang passes --as-needed to no link of its own.
   [ -x build-clang/listdir ] || doc_run CONTRIBUTING.md 'cmake --preset clang && cmake --build'
-  run readelf -d build-clang/listdir
-  assert_success
-  [ "$(awk '/\(NEEDED\)/ { print $NF }' <<<"$output" | xargs)" = "[libc.so.6]" ] ||
-    fail "build-clang/listdir needs: $(grep NEEDED <<<"$output")"
+  run libraries_needed build-clang/listdir
+  assert_output "[libc.so.6]"
 }

@@ -28,16 +28,6 @@ teardown_file() {
   if [ -z "${had_listdir-}" ]; then apt-get remove -y -qq listdir >/dev/null 2>&1 || true; fi
 }
 
-# needs_libc_alone BINARY: a dynamically linked PIE whose only library is
-# the C library, hardened as hardening-check sees it.
-needs_libc_alone() {
-  run readelf -d "$1"
-  [ "$(awk '/\(NEEDED\)/ { print $NF }' <<<"$output" | xargs)" = "[libc.so.6]" ] ||
-    fail "$1 needs more than libc.so.6: $output"
-  run hardening-check --nocfprotection "$1"
-  assert_success
-}
-
 @test "the README's package install installs the .deb, of NEWS.md's version, and it lists" {
   doc_run README.md 'sudo apt-get install -y dpkg-dev file'
   doc_run_whole README.md 'cmake -S . -B build && cmake --build build --parallel'
@@ -118,7 +108,8 @@ needs_libc_alone() {
 
 @test "the packaged binary needs the C library alone, is hardened, and has no .comment" {
   dpkg-deb -x "$deb" "$BATS_TEST_TMPDIR/deb"
-  needs_libc_alone "$BATS_TEST_TMPDIR/deb/usr/bin/listdir"
+  run needs_libc_alone "$BATS_TEST_TMPDIR/deb/usr/bin/listdir"
+  assert_success
   run readelf -SW "$BATS_TEST_TMPDIR/deb/usr/bin/listdir"
   refute_output --partial .comment
 }

@@ -21,8 +21,7 @@ setup() { load helper; }
 # run; the default build's suites are another check's.
 hardened_builds() {
   [ -f "$BATS_FILE_TMPDIR/built" ] && return
-  doc_run CONTRIBUTING.md 'cmake --preset default && cmake --build --preset default' \
-    's/ && ctest --preset default$//' || return 1
+  preset default || return 1
   doc_run CONTRIBUTING.md 'cmake --preset debian &&' || return 1
   touch "$BATS_FILE_TMPDIR/built"
 }

@@ -62,8 +62,10 @@ doc_run() {
 
 # preset NAME: configures and builds the preset NAME with CONTRIBUTING.md's
 # line for it, or, where the build is there already, brings it up to date.
+# The line's ctest, where it has one, is left to the checks of the suites.
 preset() {
-  doc_run CONTRIBUTING.md "cmake --preset $1 && cmake --build --preset $1"
+  doc_run CONTRIBUTING.md "cmake --preset $1 && cmake --build --preset $1" \
+    "s/ && ctest --preset $1\$//"
 }
 
 # as_nobody COMMAND...: runs COMMAND as a user without root, whose home is
@@ -77,11 +79,14 @@ as_nobody() {
 news_version() { awk -F'[ (]' '/^## /{ print $2; exit }' NEWS.md; }
 news_date() { sed -n 's/^## [^ ]* (\(.*\))$/\1/p' NEWS.md | head -n 1; }
 
+# libraries_needed BINARY: the libraries that BINARY names, on one line.
+libraries_needed() { readelf -d "$1" | awk '/\(NEEDED\)/ { print $NF }' | xargs; }
+
 # needs_libc_alone BINARY: a dynamically linked PIE whose only library is
 # the C library, hardened as hardening-check sees it (devscripts).
 needs_libc_alone() {
   local needed
-  needed=$(readelf -d "$1" | awk '/\(NEEDED\)/ { print $NF }' | xargs)
+  needed=$(libraries_needed "$1")
   [ "$needed" = "[libc.so.6]" ] || { echo "$1 needs $needed, not libc.so.6 alone"; return 1; }
   hardening-check --nocfprotection "$1"
 }

@@ -117,9 +117,8 @@ words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
 
 @test "its binary needs libc.so.6 alone, with every symbol from it" {
   unpack "$BATS_TEST_TMPDIR/files"
-  run readelf -dW "$BATS_TEST_TMPDIR/files/usr/bin/listdir"
-  assert_success
-  [ "$(awk '/\(NEEDED\)/ { print $NF }' <<<"$output" | xargs)" = "[libc.so.6]" ] || fail "$output"
+  run libraries_needed "$BATS_TEST_TMPDIR/files/usr/bin/listdir"
+  assert_output "[libc.so.6]"
   run readelf -VW "$BATS_TEST_TMPDIR/files/usr/bin/listdir"
   [ "$(grep -o 'File: [^ ]*' <<<"$output" | sort -u | xargs)" = "File: libc.so.6" ] || fail "$output"
 }
