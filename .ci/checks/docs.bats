@@ -8,6 +8,11 @@
 # Needs: python3. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
+setup_file() {
+  load helper
+  needs_packages python3
+}
+
 setup() { load helper; }
 
 # prose FILE: the lines of FILE outside code blocks and tables.
