@@ -17,6 +17,8 @@
 # source archive's, and five runs of the release in a clone built already).
 # Run alone: bats .ci/checks/release.bats
 
+bats_require_minimum_version 1.5.0
+
 setup_file() {
   load helper
   needs_packages g++ cmake ninja-build git dpkg-dev file binutils rpm openssl \
@@ -32,10 +34,11 @@ setup_file() {
     release_clone tagged listdir KST-9 022 "$stage/keys/listdir.key"
     # What a user downloads, and rebuilds from the source archive.
     cp "$stage/tagged/listdir/dist/"* "$stage/keys/listdir.pub" "$stage/downloads/"
-    cd "$stage/downloads"
     doc_packages README.md 'sudo apt-get install -y g++ cmake ninja-build dpkg-dev'
     doc_run_whole README.md 'sudo apt-get install -y g++-mingw-w64-x86-64-posix'
-    doc_run README.md 'listdir-*-Source/release/make' >"$stage/unpacked.out"
+    local readme=$PWD/README.md
+    cd "$stage/downloads"
+    doc_run "$readme" 'listdir-*-Source/release/make' >"$stage/unpacked.out"
   ) >"$stage/tagged.log" 2>&1 &
   tagged=$!
   release_clone "untagged" listdir-source EST5 077 "" >"$stage/untagged.log" 2>&1 &
@@ -49,6 +52,7 @@ setup() {
   tagged=$BATS_FILE_TMPDIR/tagged/listdir
   untagged=$BATS_FILE_TMPDIR/untagged/listdir-source
   downloads=$BATS_FILE_TMPDIR/downloads
+  readme=$PWD/README.md
   version=$(news_version)
 }
 
@@ -162,7 +166,7 @@ key_lines() { grep -v '^untrusted comment:' "$1"; }
 @test "README's minisign line accepts the throwaway key's signature, and refuses SHA256SUMS changed by one byte" {
   released tagged
   cd "$downloads"
-  doc_run_whole README.md 'minisign -Vm SHA256SUMS -p listdir.pub'
+  doc_run_whole "$readme" 'minisign -Vm SHA256SUMS -p listdir.pub'
   local changed=$BATS_TEST_TMPDIR/changed
   mkdir "$changed" && cp SHA256SUMS SHA256SUMS.minisig listdir.pub "$changed/"
   cd "$changed"
@@ -172,7 +176,7 @@ key_lines() { grep -v '^untrusted comment:' "$1"; }
   sed -i "1s/^./$digit/" SHA256SUMS
   ! cmp -s SHA256SUMS "$downloads/SHA256SUMS" || fail "SHA256SUMS was not changed"
   [ "$(cmp -l SHA256SUMS "$downloads/SHA256SUMS" | wc -l)" = 1 ] || fail "more than one byte changed"
-  run doc_run_whole README.md 'minisign -Vm SHA256SUMS -p listdir.pub'
+  run doc_run_whole "$readme" 'minisign -Vm SHA256SUMS -p listdir.pub'
   assert_failure
   assert_output --partial "Signature verification failed"
 }
@@ -182,11 +186,11 @@ key_lines() { grep -v '^untrusted comment:' "$1"; }
   local part=$BATS_TEST_TMPDIR/part deb=listdir_${version}_$(dpkg --print-architecture).deb
   mkdir "$part" && cp "$downloads/SHA256SUMS" "$downloads/$deb" "$part/"
   cd "$part"
-  run doc_run_whole README.md 'sha256sum -c --ignore-missing SHA256SUMS'
+  run doc_run_whole "$readme" 'sha256sum -c --ignore-missing SHA256SUMS'
   assert_success
   assert_output --partial "$deb: OK"
   printf '\x01' | dd of="$deb" bs=1 seek=100 conv=notrunc status=none
-  run doc_run_whole README.md 'sha256sum -c --ignore-missing SHA256SUMS'
+  run doc_run_whole "$readme" 'sha256sum -c --ignore-missing SHA256SUMS'
   assert_failure
   assert_output --partial "$deb: FAILED"
 }
@@ -207,7 +211,7 @@ key_lines() { grep -v '^untrusted comment:' "$1"; }
   grep -v -- '-Source\.tar\.gz$' "$downloads/SHA256SUMS" >"$BATS_TEST_TMPDIR/SHA256SUMS"
   same_sums "$BATS_TEST_TMPDIR/SHA256SUMS" "$tree/dist/SHA256SUMS"
   cd "$downloads"
-  run doc_run README.md 'cd listdir-*-Source/dist && sha256sum -c --ignore-missing ../../SHA256SUMS'
+  run doc_run "$readme" 'cd listdir-*-Source/dist && sha256sum -c --ignore-missing ../../SHA256SUMS'
   assert_success
   refute_output --partial FAILED
 }
