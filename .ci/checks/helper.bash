@@ -116,13 +116,15 @@ says() {
   [[ $(tr -s ' \n' '  ' <<<"$output") == *"$1"* ]] || fail "the output does not say '$1': $output"
 }
 
-# doc_packages FILE TEXT: runs the apt-get line of FILE that holds TEXT. npm
-# is left out where another Node.js brings its own, as Debian's then cannot
-# be installed beside it.
+# doc_packages FILE TEXT: runs the apt-get line of FILE that holds TEXT,
+# waiting for dpkg's lock while another check's install holds it. npm is
+# left out where another Node.js brings its own, as Debian's then cannot be
+# installed beside it.
 doc_packages() {
+  local wait='s/apt-get install/apt-get -o DPkg::Lock::Timeout=600 install/'
   if command -v npm >/dev/null; then
-    doc_run "$1" "$2" 's/ npm / /'
+    doc_run "$1" "$2" "$wait; s/ npm / /"
   else
-    doc_run "$1" "$2"
+    doc_run "$1" "$2" "$wait"
   fi
 }

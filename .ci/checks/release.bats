@@ -25,7 +25,7 @@ setup_file() {
     g++-mingw-w64-x86-64-posix minisign diffoscope-minimal
   command -v npm >/dev/null || needs_packages npm
   doc_packages CONTRIBUTING.md 'sudo apt-get install -y g++ cmake ninja-build git dpkg-dev'
-  doc_run_whole CONTRIBUTING.md 'sudo apt-get install -y g++-mingw-w64-x86-64-posix minisign'
+  doc_packages CONTRIBUTING.md 'sudo apt-get install -y g++-mingw-w64-x86-64-posix minisign'
   local stage=$BATS_FILE_TMPDIR tagged untagged
   mkdir "$stage/keys" "$stage/downloads"
   minisign -G -W -p "$stage/keys/listdir.pub" -s "$stage/keys/listdir.key" >/dev/null
@@ -34,8 +34,9 @@ setup_file() {
     release_clone tagged listdir KST-9 022 "$stage/keys/listdir.key"
     # What a user downloads, and rebuilds from the source archive.
     cp "$stage/tagged/listdir/dist/"* "$stage/keys/listdir.pub" "$stage/downloads/"
+    doc_packages README.md 'sudo apt-get install -y minisign'
     doc_packages README.md 'sudo apt-get install -y g++ cmake ninja-build dpkg-dev'
-    doc_run_whole README.md 'sudo apt-get install -y g++-mingw-w64-x86-64-posix'
+    doc_packages README.md 'sudo apt-get install -y g++-mingw-w64-x86-64-posix'
     local readme=$PWD/README.md
     cd "$stage/downloads"
     doc_run "$readme" 'listdir-*-Source/release/make' >"$stage/unpacked.out"
