@@ -97,18 +97,23 @@ released() {
     fail "the release failed: $(cat "$BATS_FILE_TMPDIR/$1.log")"
 }
 
-# same_sums FIRST SECOND: the two SHA256SUMS are the same, or the check
-# fails with diffoscope's account of each package that differs, from the
-# folders of the two files.
-same_sums() {
-  cmp -s "$1" "$2" && return
-  local name report=""
-  for name in $(awk '{ print $2 }' "$1"); do
-    [ -f "$(dirname "$2")/$name" ] || { report+="no $name beside $2"$'\n'; continue; }
-    cmp -s "$(dirname "$1")/$name" "$(dirname "$2")/$name" ||
-      report+=$(diffoscope --no-progress "$(dirname "$1")/$name" "$(dirname "$2")/$name")$'\n'
+# same_packages FIRST SECOND [LEFT-OUT]: the SHA256SUMS of the folders
+# FIRST and SECOND are the same, but for FIRST's line of the package whose
+# name LEFT-OUT, an extended regular expression, matches; or the check
+# fails with diffoscope's account of each package that differs.
+same_packages() {
+  local first second name report=""
+  first=$(grep -vxE "[0-9a-f]{64}  ${3:-}" "$1/SHA256SUMS" || true)
+  second=$(cat "$2/SHA256SUMS")
+  [ "$first" = "$second" ] && return
+  for name in $(awk '{ print $2 }' <<<"$first"); do
+    if [ ! -f "$2/$name" ]; then
+      report+="no $name in $2"$'\n'
+    elif ! cmp -s "$1/$name" "$2/$name"; then
+      report+="$(diffoscope --no-progress "$1/$name" "$2/$name" || true)"$'\n'
+    fi
   done
-  fail "$1 and $2 differ: $(diff "$1" "$2")"$'\n'"$report"
+  fail "the sums of $1 and $2 differ: $(diff <(echo "$first") <(echo "$second"))"$'\n'"$report"
 }
 
 # release_in TREE [ENV...]: runs TREE's release, with ENV in its
@@ -199,7 +204,7 @@ key_lines() { grep -v '^untrusted comment:' "$1"; }
 @test "two clones in folders of other names, time zones and umasks give the same SHA256SUMS" {
   released tagged
   released untagged
-  same_sums "$BATS_FILE_TMPDIR/tagged.dist/SHA256SUMS" "$BATS_FILE_TMPDIR/untagged.dist/SHA256SUMS"
+  same_packages "$BATS_FILE_TMPDIR/tagged.dist" "$BATS_FILE_TMPDIR/untagged.dist"
 }
 
 @test "the source archive, unpacked outside any git checkout, makes every other package the same by README's lines" {
@@ -209,8 +214,7 @@ key_lines() { grep -v '^untrusted comment:' "$1"; }
   if git -C "$tree" rev-parse 2>/dev/null; then fail "$tree is inside a git checkout"; fi
   run grep -c '^release: no git checkout here, so no source archive' "$BATS_FILE_TMPDIR/unpacked.out"
   assert_output 1
-  grep -v -- '-Source\.tar\.gz$' "$downloads/SHA256SUMS" >"$BATS_TEST_TMPDIR/SHA256SUMS"
-  same_sums "$BATS_TEST_TMPDIR/SHA256SUMS" "$tree/dist/SHA256SUMS"
+  same_packages "$downloads" "$tree/dist" "listdir-$version-Source\.tar\.gz"
   cd "$downloads"
   run doc_run "$readme" 'cd listdir-*-Source/dist && sha256sum -c --ignore-missing ../../SHA256SUMS'
   assert_success
