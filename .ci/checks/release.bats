@@ -13,7 +13,7 @@
 # Where two builds differ, diffoscope shows how.
 # Needs: g++ cmake ninja-build git dpkg-dev file binutils rpm npm openssl
 # (zig) g++-mingw-w64-x86-64-posix minisign diffoscope-minimal.
-# Takes: about 2 minutes (two clones' releases side by side, then the
+# Takes: 1.5 to 2 minutes (two clones' releases side by side, then the
 # source archive's, and five runs of the release in a clone built already).
 # Run alone: bats .ci/checks/release.bats
 
