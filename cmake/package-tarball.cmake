@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # The static PIE over musl, for any Linux, as a tarball of its own:
 # `cmake --build --preset musl --target tarball` makes
-# listdir-VERSION-ARCH-linux-musl.tar.gz with cmake/linux-tarball.cmake.
-if(LISTDIR_STATIC AND LISTDIR_ZIG_TARGET MATCHES "^([a-z0-9_]+)-linux-musl$")
-  set(LISTDIR_TARBALL_ARCH ${CMAKE_MATCH_1})
+# listdir-VERSION-MACHINE-linux-musl.tar.gz with cmake/linux-tarball.cmake,
+# MACHINE as users know it (cmake/zig.cmake): x86_64, i686, armv7 and so on.
+if(LISTDIR_STATIC AND LISTDIR_MACHINE AND LISTDIR_ZIG_TARGET MATCHES "-linux-musl")
+  set(LISTDIR_TARBALL_ARCH ${LISTDIR_MACHINE})
   set(tarball_name ${PROJECT_NAME}-${PROJECT_VERSION}-${LISTDIR_TARBALL_ARCH}-linux-musl)
   configure_file(doc/linux/README.in README-linux @ONLY)
   add_custom_target(tarball

@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Cross-builds with zig 0.11's clang for another C library or system, as
-# the presets musl, musl-aarch64, glibc2.17 and macos-* do:
+# the presets musl, musl-MACHINE, glibc2.17 and macos-* do:
 #   cmake -S . -B build-musl -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake \
 #     -DLISTDIR_ZIG_TARGET=x86_64-linux-musl
 # LISTDIR_ZIG_TARGET is zig's: x86_64-linux-musl, aarch64-linux-musl,
+# x86-linux-musl, arm-linux-musleabihf, riscv64-linux-musl,
+# powerpc64le-linux-musl, powerpc64-linux-musl, mips64el-linux-musl,
 # x86_64-linux-gnu.2.17 (glibc 2.17's symbols), x86_64-macos, aarch64-macos.
 # LISTDIR_ZIG names a zig 0.11 of your own; without it, .ci/fetch-zig
 # fetches the pinned one once and checks it.
@@ -41,6 +43,21 @@ if(CMAKE_MATCH_2 STREQUAL "macos")
 else()
   set(CMAKE_SYSTEM_NAME Linux)
 endif()
+
+# Each Linux machine as zig names it, as users know it (`uname -m`, or its
+# family's name), which a tarball's name carries, and as qemu-user names it
+# where this machine, x86_64, cannot run its code itself:
+# LISTDIR_MACHINE and LISTDIR_QEMU_MACHINE.
+foreach(machine IN ITEMS x86_64:x86_64: x86:i686: aarch64:aarch64:aarch64 arm:armv7:arm
+                         riscv64:riscv64:riscv64 powerpc64le:ppc64le:ppc64le powerpc64:ppc64:ppc64
+                         mips64el:mips64el:mips64el)
+  string(REPLACE ":" ";" names "${machine}")
+  list(GET names 0 zig_name)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND zig_name STREQUAL CMAKE_SYSTEM_PROCESSOR)
+    list(GET names 1 LISTDIR_MACHINE)
+    list(GET names 2 LISTDIR_QEMU_MACHINE)
+  endif()
+endforeach()
 
 # A script of the build folder's own, zig-tools/NAME, that runs BODY.
 function(zig_tool name body)

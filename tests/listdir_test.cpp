@@ -120,7 +120,7 @@ TEST(Listdir, ListsAndFails) {
        platform.windows ? failure_for(deep, ENOENT) : listing_of(deep, deep)},
       {"a path the OS refuses",
        {too_long},
-       failure_for(too_long, platform.windows ? ENOENT : ENAMETOOLONG)},
+       failure_for(too_long, platform.name_too_long_error)},
   });
 }
 
@@ -299,7 +299,7 @@ TEST(Listdir, PrintsEveryLengthOfNameAndArgument) {
     arguments.push_back(
         {"an argument of " + std::to_string(size) + " bytes",
          {argument},
-         size < kPathMax ? listing_of(argument, "d") : failure_for(argument, ENAMETOOLONG)});
+         size < kPathMax ? listing_of(argument, "d") : failure_for(argument, platform.name_too_long_error)});
   }
   expect_cases(arguments);
   std::filesystem::current_path(here);
