@@ -5,6 +5,13 @@
 # MACHINE as users know it (cmake/zig.cmake): x86_64, i686, armv7 and so on.
 if(LISTDIR_STATIC AND LISTDIR_MACHINE AND LISTDIR_ZIG_TARGET MATCHES "-linux-musl")
   set(LISTDIR_TARBALL_ARCH ${LISTDIR_MACHINE})
+  # What `uname -m` prints on the machines that the tarball's README names.
+  set(LISTDIR_TARBALL_UNAME "`${LISTDIR_MACHINE}`")
+  if(LISTDIR_MACHINE STREQUAL "armv7")
+    set(LISTDIR_TARBALL_UNAME "`armv7l`, or `armv8l` under a 64-bit ARM kernel")
+  elseif(LISTDIR_MACHINE STREQUAL "mips64el")
+    set(LISTDIR_TARBALL_UNAME "`mips64`, and `lscpu` says \"Little Endian\"")
+  endif()
   set(tarball_name ${PROJECT_NAME}-${PROJECT_VERSION}-${LISTDIR_TARBALL_ARCH}-linux-musl)
   configure_file(doc/linux/README.in README-linux @ONLY)
   add_custom_target(tarball
