@@ -14,10 +14,18 @@ if(LISTDIR_STATIC AND LISTDIR_MACHINE AND LISTDIR_ZIG_TARGET MATCHES "-linux-mus
   endif()
   set(tarball_name ${PROJECT_NAME}-${PROJECT_VERSION}-${LISTDIR_TARBALL_ARCH}-linux-musl)
   configure_file(doc/linux/README.in README-linux @ONLY)
+  # zig's objcopy copies ELF files of this machine's byte order alone, and
+  # leaves a MIPS one as it was: those are stripped by binutils' (Debian:
+  # binutils).
+  set(objcopy "${LISTDIR_ZIG}")
+  if(CMAKE_CXX_BYTE_ORDER STREQUAL "BIG_ENDIAN" OR LISTDIR_MACHINE MATCHES "^mips")
+    find_program(LISTDIR_BINUTILS_OBJCOPY objcopy REQUIRED)
+    set(objcopy "${LISTDIR_BINUTILS_OBJCOPY}")
+  endif()
   add_custom_target(tarball
     COMMAND ${CMAKE_COMMAND} -DNAME=${tarball_name} -DBINARY=$<TARGET_FILE:listdir>
             -DMAN_PAGE=${PROJECT_BINARY_DIR}/listdir.1 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-            -DREADME=${PROJECT_BINARY_DIR}/README-linux -DOBJCOPY=${LISTDIR_ZIG}
+            -DREADME=${PROJECT_BINARY_DIR}/README-linux -DOBJCOPY=${objcopy}
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT_DIR=${PROJECT_BINARY_DIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/linux-tarball.cmake
     DEPENDS listdir VERBATIM)

@@ -20,6 +20,7 @@ if(LISTDIR_QEMU_MACHINE)
   \"skipped: qemu-${LISTDIR_QEMU_MACHINE} is missing (Debian: qemu-user)\")
 set_tests_properties(${LISTDIR_MACHINE}.unit_tests PROPERTIES
   SKIP_REGULAR_EXPRESSION \"^skipped: \" LABELS ${LISTDIR_MACHINE})\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${unit_tests_file}")
     return()
   endif()
   set_property(TARGET unit_tests PROPERTY CROSSCOMPILING_EMULATOR "${LISTDIR_QEMU_PROGRAM}")
