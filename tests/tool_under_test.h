@@ -33,10 +33,10 @@ struct ToolPlatform {
 };
 
 inline const ToolPlatform& tool_platform() {
-  static const ToolPlatform platform = LISTDIR_TOOL_ON_WINDOWS
-                                           ? ToolPlatform{true, "\r\n", EINVAL, EINVAL, ENOENT}
-                                           : ToolPlatform{false, "\n", ENOTDIR, EPIPE,
-                                                          LISTDIR_TOOL_ENAMETOOLONG};
+  static const ToolPlatform platform =
+      LISTDIR_TOOL_ON_WINDOWS
+          ? ToolPlatform{true, "\r\n", EINVAL, EINVAL, ENOENT}
+          : ToolPlatform{false, "\n", ENOTDIR, EPIPE, LISTDIR_TOOL_ENAMETOOLONG};
   return platform;
 }
 
