@@ -8,7 +8,8 @@
 # archive. The tarballs are those of the eight machines.
 # Needs: g++ ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
 # npm openssl (zig, through .ci/fetch-zig), googletest (the machines' builds).
-# Takes: about a minute (nine clones of HEAD, built two at a time), more where
+# Takes: about a minute and a half (nine clones of HEAD, built two at a time,
+# the tarballs side by side), more where
 # zig has not yet built its C libraries.
 # Run alone: bats .ci/checks/reproducible.bats
 
