@@ -9,8 +9,8 @@
 # Needs: g++ ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
 # npm openssl (zig, through .ci/fetch-zig), googletest (the machines' builds).
 # Takes: about a minute and a half (nine clones of HEAD, built two at a time,
-# the tarballs side by side), more where
-# zig has not yet built its C libraries.
+# the tarballs side by side), more where zig has not yet built its C
+# libraries.
 # Run alone: bats .ci/checks/reproducible.bats
 
 # The any-Linux tarballs, one a machine.
