@@ -44,13 +44,10 @@ else()
   set(CMAKE_SYSTEM_NAME Linux)
 endif()
 
-# Each Linux machine as zig names it, as users know it (`uname -m`, or its
-# family's name), which a tarball's name carries, and as qemu-user names it
-# where this machine, x86_64, cannot run its code itself:
-# LISTDIR_MACHINE and LISTDIR_QEMU_MACHINE.
-foreach(machine IN ITEMS x86_64:x86_64: x86:i686: aarch64:aarch64:aarch64 arm:armv7:arm
-                         riscv64:riscv64:riscv64 powerpc64le:ppc64le:ppc64le powerpc64:ppc64:ppc64
-                         mips64el:mips64el:mips64el)
+# The Linux machine as users know it, LISTDIR_MACHINE, and as qemu-user
+# names it, LISTDIR_QEMU_MACHINE, where this one cannot run its code.
+include("${CMAKE_CURRENT_LIST_DIR}/linux-machines.cmake")
+foreach(machine IN LISTS LISTDIR_LINUX_MACHINES)
   string(REPLACE ":" ";" names "${machine}")
   list(GET names 0 zig_name)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND zig_name STREQUAL CMAKE_SYSTEM_PROCESSOR)

@@ -13,9 +13,12 @@ set(LISTDIR_32BIT_BINARY "" CACHE FILEPATH "A 32-bit listdir to test")
 set(LISTDIR_READDIR_BINARY "" CACHE FILEPATH "A listdir that searches with readdir(3) to test")
 set(LISTDIR_MUSL_BINARY "" CACHE FILEPATH "A static listdir over musl to test")
 set(LISTDIR_GLIBC217_BINARY "" CACHE FILEPATH "A listdir linked against glibc 2.17 to test")
-# Each machine, and qemu-user's name for it where this one cannot run it.
-set(other_machines i686: aarch64:aarch64 armv7:arm riscv64:riscv64 ppc64le:ppc64le ppc64:ppc64
-                   mips64el:mips64el)
+# Each machine but this one, and qemu-user's name for it where this one
+# cannot run it.
+include(${PROJECT_SOURCE_DIR}/cmake/linux-machines.cmake)
+set(other_machines ${LISTDIR_LINUX_MACHINES})
+list(FILTER other_machines EXCLUDE REGEX "^x86_64:")
+list(TRANSFORM other_machines REPLACE "^[^:]*:(.*)$" "\\1")
 set(all_end_to_end_sources listdir_test.cpp faults_test.cpp posix_faults_test.cpp
                            fault_injection_test.cpp)
 foreach(machine IN LISTS other_machines)
