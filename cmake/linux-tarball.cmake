@@ -5,7 +5,7 @@
 # commit's, every owner root, every name in order, so that two builds of
 # one commit give the same bytes.
 #   cmake -DNAME=... -DBINARY=... -DMAN_PAGE=... -DLICENSE=... -DREADME=...
-#         -DOBJCOPY=zig -DSOURCE_DIR=... -DOUTPUT_DIR=... -P linux-tarball.cmake
+#         -DOBJCOPY=zig|objcopy -DSOURCE_DIR=... -DOUTPUT_DIR=... -P linux-tarball.cmake
 include("${SOURCE_DIR}/cmake/git-checkout.cmake")
 source_date_epoch("${SOURCE_DIR}" epoch)
 find_program(TAR_PROGRAM tar REQUIRED)
@@ -14,7 +14,12 @@ find_program(GZIP_PROGRAM gzip REQUIRED)
 set(stage "${OUTPUT_DIR}/tarball-stage")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}/${NAME}")
-execute_process(COMMAND ${OBJCOPY} objcopy --strip-all "${BINARY}" "${stage}/${NAME}/listdir"
+# OBJCOPY is zig, whose objcopy is a subcommand, or binutils' objcopy.
+set(objcopy "${OBJCOPY}")
+if(OBJCOPY MATCHES "zig$")
+  list(APPEND objcopy objcopy)
+endif()
+execute_process(COMMAND ${objcopy} --strip-all "${BINARY}" "${stage}/${NAME}/listdir"
                 RESULT_VARIABLE failed)
 if(NOT failed STREQUAL "0")
   message(FATAL_ERROR "cannot strip ${BINARY}: ${failed}")

@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Cross-builds with zig 0.11's clang for another C library or system, as
-# the presets musl, musl-aarch64, glibc2.17 and macos-* do:
+# the presets musl, musl-MACHINE, glibc2.17 and macos-* do:
 #   cmake -S . -B build-musl -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake \
 #     -DLISTDIR_ZIG_TARGET=x86_64-linux-musl
 # LISTDIR_ZIG_TARGET is zig's: x86_64-linux-musl, aarch64-linux-musl,
+# x86-linux-musl, arm-linux-musleabihf, riscv64-linux-musl,
+# powerpc64le-linux-musl, powerpc64-linux-musl, mips64el-linux-musl,
 # x86_64-linux-gnu.2.17 (glibc 2.17's symbols), x86_64-macos, aarch64-macos.
 # LISTDIR_ZIG names a zig 0.11 of your own; without it, .ci/fetch-zig
 # fetches the pinned one once and checks it.
@@ -41,6 +43,18 @@ if(CMAKE_MATCH_2 STREQUAL "macos")
 else()
   set(CMAKE_SYSTEM_NAME Linux)
 endif()
+
+# The Linux machine as users know it, LISTDIR_MACHINE, and as qemu-user
+# names it, LISTDIR_QEMU_MACHINE, where this one cannot run its code.
+include("${CMAKE_CURRENT_LIST_DIR}/linux-machines.cmake")
+foreach(machine IN LISTS LISTDIR_LINUX_MACHINES)
+  string(REPLACE ":" ";" names "${machine}")
+  list(GET names 0 zig_name)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND zig_name STREQUAL CMAKE_SYSTEM_PROCESSOR)
+    list(GET names 1 LISTDIR_MACHINE)
+    list(GET names 2 LISTDIR_QEMU_MACHINE)
+  endif()
+endforeach()
 
 # A script of the build folder's own, zig-tools/NAME, that runs BODY.
 function(zig_tool name body)

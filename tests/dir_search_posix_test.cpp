@@ -55,3 +55,33 @@ TEST(DirSearch, AFirstReadThatFindsNothingEndsTheSearch) {
   EXPECT_EQ(another.start(SearchPattern{dir.path()}, &entry), 0);
   close(held);
 }
+
+// Names of every length a name can have, 1 to 255 bytes, of bytes from
+// 0x01 to 0xFF, come whole: the Linux backend finds each one's end in the
+// record's last words, by a way of its own on each byte order. The bytes
+// just below a name's end differ from length to length, 0x01 among them,
+// which a search for the zero byte can mistake for one.
+TEST(DirSearch, DeliversNamesOfEveryLength) {
+  TempDir dir;
+  for (std::size_t size = 1; size <= 255; ++size) {
+    std::string name(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+      const char byte = static_cast<char>(1 + (i * 7 + size * 13) % 0xFF);
+      name[i] = byte == '/' || byte == '.' ? '_' : byte;
+    }
+    dir.add_file(name);
+  }
+  const std::vector<std::string> expected = names_in_read_order(dir.path());
+  ASSERT_EQ(expected.size(), 257u);  // with "." and ".."
+  DirSearch search;
+  FoundEntry entry;
+  std::vector<std::string> names;
+  ASSERT_EQ(search.start(SearchPattern{dir.path()}, &entry), 0);
+  do {
+    names.emplace_back(entry.name);
+  } while (search.next(&entry) == 0);
+  EXPECT_TRUE(names == expected);  // too long to print whole
+  for (std::size_t i = 0; i < std::min(names.size(), expected.size()); ++i) {
+    EXPECT_EQ(names[i].size(), expected[i].size()) << "entry " << i;
+  }
+}

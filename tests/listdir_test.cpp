@@ -118,9 +118,7 @@ TEST(Listdir, ListsAndFails) {
       {"a path over 1023 characters",
        {deep},
        platform.windows ? failure_for(deep, ENOENT) : listing_of(deep, deep)},
-      {"a path the OS refuses",
-       {too_long},
-       failure_for(too_long, platform.windows ? ENOENT : ENAMETOOLONG)},
+      {"a path the OS refuses", {too_long}, failure_for(too_long, platform.name_too_long_error)},
   });
 }
 
@@ -296,10 +294,10 @@ TEST(Listdir, PrintsEveryLengthOfNameAndArgument) {
   sizes.push_back(4000);
   for (std::size_t size : sizes) {
     const std::string argument = "d" + std::string(size - 1, '/');
-    arguments.push_back(
-        {"an argument of " + std::to_string(size) + " bytes",
-         {argument},
-         size < kPathMax ? listing_of(argument, "d") : failure_for(argument, ENAMETOOLONG)});
+    arguments.push_back({"an argument of " + std::to_string(size) + " bytes",
+                         {argument},
+                         size < kPathMax ? listing_of(argument, "d")
+                                         : failure_for(argument, platform.name_too_long_error)});
   }
   expect_cases(arguments);
   std::filesystem::current_path(here);

@@ -303,8 +303,11 @@ char destination[512 + word_copy::kSlack];
 // Both ways of copy_from_words(), the words of little-endian machines and
 // the portable one that other byte orders take, copy every length at every
 // alignment of the source, write nothing before the copy, and read nothing
-// past the record (under the sanitizers).
+// past the record (under the sanitizers). A big-endian build has the
+// portable way alone, which it proves on its own byte order.
 TEST(WordCopy, CopiesNamesFromRecordsAtEveryLengthAndAlignment) {
+  const std::vector<bool> ways =
+      word_copy::kInWords ? std::vector<bool>{true, false} : std::vector<bool>{false};
   for (std::size_t offset : {19u, 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
     for (std::size_t size = 0; size <= 255; ++size) {
       SCOPED_TRACE("offset " + std::to_string(offset) + ", size " + std::to_string(size));
@@ -313,7 +316,7 @@ TEST(WordCopy, CopiesNamesFromRecordsAtEveryLengthAndAlignment) {
         byte = byte == '\0' ? '0' : byte;
       }
       const PaddedName record(no_nul, offset);
-      for (bool words : {true, false}) {
+      for (bool words : ways) {
         std::memset(destination, '#', sizeof destination);
         const std::size_t to = 1 + size % 13;
         if (words) {

@@ -26,12 +26,17 @@ struct ToolPlatform {
   // Windows runtime has none for "the pipe is being closed", and gives
   // EINVAL.
   int broken_pipe_error;
+  // The error number of a path longer than the kernel takes, in the
+  // numbering of the tool's machine (LISTDIR_TOOL_ENAMETOOLONG): MIPS has
+  // its own.
+  int name_too_long_error;
 };
 
 inline const ToolPlatform& tool_platform() {
-  static const ToolPlatform platform = LISTDIR_TOOL_ON_WINDOWS
-                                           ? ToolPlatform{true, "\r\n", EINVAL, EINVAL}
-                                           : ToolPlatform{false, "\n", ENOTDIR, EPIPE};
+  static const ToolPlatform platform =
+      LISTDIR_TOOL_ON_WINDOWS
+          ? ToolPlatform{true, "\r\n", EINVAL, EINVAL, ENOENT}
+          : ToolPlatform{false, "\n", ENOTDIR, EPIPE, LISTDIR_TOOL_ENAMETOOLONG};
   return platform;
 }
 

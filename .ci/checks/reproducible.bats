@@ -5,17 +5,22 @@
 # and tarballs for any Linux, with -g; Debian's flags, in its None build
 # and in RelWithDebInfo, give the same .deb from folders of other names;
 # and a folder whose path holds brackets stops the .deb, not the source
-# archive.
+# archive. The tarballs are those of the eight machines.
 # Needs: g++ ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
-# npm openssl (zig, through .ci/fetch-zig).
-# Takes: about a minute (nine clones of HEAD, built two at a time), more where
-# zig has not yet built its C libraries.
+# npm openssl (zig, through .ci/fetch-zig), googletest (the machines' builds).
+# Takes: about a minute and a half (nine clones of HEAD, built two at a time,
+# the tarballs side by side), more where zig has not yet built its C
+# libraries.
 # Run alone: bats .ci/checks/reproducible.bats
+
+# The any-Linux tarballs, one a machine.
+tarball_presets="musl musl-aarch64 musl-i686 musl-armv7 musl-riscv64 musl-ppc64le musl-ppc64
+  musl-mips64el"
 
 setup_file() {
   load helper
   needs_packages g++ cmake ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix \
-    openssl
+    openssl googletest
   command -v npm >/dev/null || needs_packages npm
   # The two clones of the packages one after the other, so that their times
   # differ; the clones of Debian's builds and of the brackets beside them.
@@ -84,10 +89,13 @@ clone_packages() {
     cmake --preset win -DBUILD_TESTING=OFF --no-warn-unused-cli
     cmake --build --preset win --parallel 2
     (cd build-win && cpack -G ZIP)
-    for preset in musl musl-aarch64; do
-      cmake --preset $preset
-      cmake --build --preset $preset --parallel 2 --target tarball
+    # The tarballs side by side, as each builds but one program.
+    local preset pids=()
+    for preset in $tarball_presets; do
+      { cmake --preset $preset && cmake --build --preset $preset --target tarball; } &
+      pids+=($!)
     done
+    for preset in "${pids[@]}"; do wait "$preset"; done
   )
 }
 
@@ -136,9 +144,11 @@ same() {
 
 @test "two clones in other folders, at other times, in other time zones give the same tarballs" {
   built packages
-  local tarball
-  for tarball in build-musl/listdir-$(news_version)-x86_64-linux-musl.tar.gz \
-    build-musl-aarch64/listdir-$(news_version)-aarch64-linux-musl.tar.gz; do
+  local preset machine tarball
+  for preset in $tarball_presets; do
+    machine=${preset#musl-}
+    [ "$preset" != musl ] || machine=x86_64
+    tarball=build-$preset/listdir-$(news_version)-$machine-linux-musl.tar.gz
     same "$first/$tarball" "$second/$tarball"
   done
 }

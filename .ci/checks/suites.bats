@@ -3,18 +3,19 @@
 # Proves: the README's quick start and test command, with warnings as
 # errors, in the suites build, which runs every suite of the default build
 # and the end-to-end and fault-injection suites of the 32bit, readdir,
-# musl, musl-aarch64 and glibc2.17 builds; CONTRIBUTING.md's ctest line
+# musl, musl-aarch64 and glibc2.17 builds, and musl-aarch64's unit tests
+# under qemu-user; CONTRIBUTING.md's ctest line
 # of each; only the cases that cannot run there skip, and the cases that
 # need strace, FUSE, a preload or qemu-user pass; memcheck finds faults.
 # Needs: root, /dev/fuse, ptrace allowed; g++-multilib, npm, openssl,
-# libgtest-dev, valgrind, strace, qemu-user, libfuse3-dev, fuse3.
+# libgtest-dev, googletest, valgrind, strace, qemu-user, libfuse3-dev, fuse3.
 # Takes: about 8 minutes from nothing, 4 when the builds are there.
 # Run alone: bats .ci/checks/suites.bats
 
 setup_file() {
   load helper
-  needs_packages g++ g++-multilib cmake ninja-build libgtest-dev valgrind strace qemu-user \
-    libfuse3-dev fuse3 pkg-config openssl
+  needs_packages g++ g++-multilib cmake ninja-build libgtest-dev googletest valgrind strace \
+    qemu-user libfuse3-dev fuse3 pkg-config openssl
   # zig comes from the npm registry: Debian's npm, unless another Node.js
   # brings its own.
   command -v npm >/dev/null || needs_packages npm
@@ -105,6 +106,7 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   test_log >"$BATS_TEST_TMPDIR/ctest.log"
   for case in 32bit.FaultInjection readdir.FaultInjection musl.FaultInjection \
     glibc217.FaultInjection aarch64.Listdir.ListsAndFails aarch64.PosixFaults readdir.DirSearch \
+    aarch64.WordCopy aarch64.DirSearch.DeliversNamesOfEveryLength \
     Fuse.AHundredThousandEntriesInAFewRequests Fuse.SendsNoRequestBeyondTheFloors \
     Listdir.UsageWithoutAnyArgumentVector; do
     grep -qE "Test +#[0-9]+: ${case//./\\.}[. ].* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||

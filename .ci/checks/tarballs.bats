@@ -5,14 +5,15 @@
 # them and under any umask, and two builders give the same bytes; the
 # README's install from one, and the tarball's README's own installs.
 # Needs: root (it installs into /usr/local, as it found it after, and runs
-# as the user nobody), cmake ninja-build git file npm openssl (zig).
+# as the user nobody), cmake ninja-build git file npm openssl (zig), googletest
+# (the aarch64 build holds its unit tests).
 # Takes: 2 to 3 minutes (the musl builds, and one as nobody, which
 # compiles zig's C library in a cache of its own).
 # Run alone: bats .ci/checks/tarballs.bats
 
 setup_file() {
   load helper
-  needs_packages cmake ninja-build git file openssl man-db
+  needs_packages cmake ninja-build git file openssl man-db googletest
   command -v npm >/dev/null || needs_packages npm
   doc_packages README.md 'sudo apt-get install -y cmake ninja-build npm openssl'
   chmod 755 "$BATS_RUN_TMPDIR" "$BATS_FILE_TMPDIR"  # the user nobody reaches into it
