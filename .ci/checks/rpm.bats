@@ -82,6 +82,26 @@ words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
   assert_output "$(sed -n 's/.*DESCRIPTION "\([^"]*\)".*/\1/p' CMakeLists.txt)|MIT"
 }
 
+@test "its description is filled to 72 columns: no line longer, none that takes the next word" {
+  run rpm -qp --qf '%{DESCRIPTION}\n' "$package"
+  assert_success
+  [ "${#lines[@]}" -gt 1 ] || fail "the description is one line: $output"
+  run awk 'length > 72 { print "longer than 72: " $0 }
+    NR > 1 && length(prev) + 1 + length($1) <= 72 { print "could take \"" $1 "\": " prev }
+    { prev = $0 }' <<<"$output"
+  assert_output ''
+}
+
+@test "its payload is xz, which the rpm of RHEL 7, Amazon Linux 2 and SUSE 12 reads" {
+  run rpm -qp --qf '%{PAYLOADCOMPRESSOR}' "$package"
+  assert_output xz
+}
+
+@test "it provides listdir, for any architecture and for x86-64, of its version, alone" {
+  run rpm -qp --provides "$package"
+  assert_output "listdir = $(news_version)-1"$'\n'"listdir(x86-64) = $(news_version)-1"
+}
+
 @test "its Packager and its changelog's signer are LISTDIR_MAINTAINER" {
   local build=$BATS_FILE_TMPDIR/packager who='A Packager <packager@example.net>'
   run cmake --preset glibc2.17 -B "$build" "-DLISTDIR_MAINTAINER=$who"
@@ -101,6 +121,18 @@ words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
   [ "$(grep -c '^\* ' <<<"$output")" = "$(grep -c '^## ' NEWS.md)" ] || fail "entries: $output"
   # Every item of NEWS.md, and its further lines, in order.
   diff <(grep -E '^(- |  )' NEWS.md) <(grep -v -e '^\* ' -e '^$' <<<"$output")
+}
+
+@test "a % of NEWS.md stays one % in its changelog, which rpm would expand as a macro" {
+  local clone=$BATS_FILE_TMPDIR/percent written='  in 100% of cases, not %{_bindir} nor %%.'
+  git clone -q . "$clone"
+  # A further line of NEWS.md's first item.
+  awk -v line="$written" '{ print } /^- / && !done { print line; done = 1 }' NEWS.md \
+    >"$clone/NEWS.md"
+  run build_clone "$clone" UTC 022
+  assert_success
+  run rpm -qp --changelog "$clone/$package"
+  assert_line "$written"
 }
 
 @test "it requires the C library alone, with no symbol newer than GLIBC_2.17" {
