@@ -5,7 +5,8 @@
 # and the end-to-end and fault-injection suites of the 32bit, readdir,
 # musl, musl-aarch64 and glibc2.17 builds; CONTRIBUTING.md's ctest line
 # of each; only the cases that cannot run there skip, and the cases that
-# need strace, FUSE, a preload or qemu-user pass; memcheck finds faults.
+# need strace, FUSE, a preload or qemu-user pass; memcheck passes the
+# tool's cases and the readdir(3) backend's, and finds faults.
 # Needs: root, /dev/fuse, ptrace allowed; g++-multilib, npm, openssl,
 # libgtest-dev, valgrind, strace, qemu-user, libfuse3-dev, fuse3.
 # Takes: about 8 minutes from nothing, 4 when the builds are there.
@@ -105,6 +106,7 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   test_log >"$BATS_TEST_TMPDIR/ctest.log"
   for case in 32bit.FaultInjection readdir.FaultInjection musl.FaultInjection \
     glibc217.FaultInjection aarch64.Listdir.ListsAndFails aarch64.PosixFaults readdir.DirSearch \
+    readdir.NamesAnywhere \
     Fuse.AHundredThousandEntriesInAFewRequests Fuse.SendsNoRequestBeyondTheFloors \
     Listdir.UsageWithoutAnyArgumentVector; do
     grep -qE "Test +#[0-9]+: ${case//./\\.}[. ].* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
@@ -113,11 +115,12 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   [ ${#missing[@]} -eq 0 ] || fail "none of these passed: ${missing[*]}"
 }
 
-@test "memcheck's command fails on a leak and on an invalid read, made on purpose" {
+@test "memcheck passes the tool's cases and fails on a leak and an invalid read made on purpose" {
   local case missing=()
   test_log >"$BATS_TEST_TMPDIR/ctest.log"
-  for case in memcheck.finds.leak memcheck.finds.invalid-read memcheck.finds.leak.alone \
-    memcheck.finds.invalid-read.alone; do
+  for case in memcheck.listing memcheck.failure memcheck.usage memcheck.word_copies \
+    memcheck.readdir_search memcheck.finds.leak memcheck.finds.invalid-read \
+    memcheck.finds.leak.alone memcheck.finds.invalid-read.alone; do
     grep -qE "Test +#[0-9]+: ${case//./\\.} .* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
       missing+=("$case")
   done
