@@ -16,9 +16,9 @@ setup() { load helper; }
 @test "clang++ builds with warnings as errors, and every suite passes" {
   run doc_run CONTRIBUTING.md 'cmake --preset clang && cmake --build --preset clang && ctest'
   assert_success
-  grep -q '^LISTDIR_WERROR:BOOL=ON$' build-clang/CMakeCache.txt ||
-    fail "build-clang is not built with warnings as errors"
   assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
+  run warnings_are_errors build-clang
+  assert_success
 }
 
 @test "clang's listdir needs the C library alone, where clang links all it is given" {

@@ -18,7 +18,7 @@ setup() { load helper; }
 @test "the fuzzer's bounded run from the seeds finds nothing, with warnings as errors" {
   run doc_run CONTRIBUTING.md 'cmake --preset fuzz &&'
   assert_success
-  run grep -x 'LISTDIR_WERROR:BOOL=ON' build-fuzz/CMakeCache.txt
+  run warnings_are_errors build-fuzz
   assert_success
   # libFuzzer's last lines: the runs it made in its time, and its stats.
   run grep -E '^(Done [0-9]+ runs in [0-9]+ second|stat::)' build-fuzz/Testing/Temporary/LastTest.log

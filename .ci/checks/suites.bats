@@ -68,11 +68,14 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   [ -c /dev/fuse ] || fail "there is no /dev/fuse here, so the FUSE cases cannot run"
 }
 
-@test "the suites build has warnings as errors" {
+@test "the suites build and the builds it tests have warnings as errors" {
+  local build
   run suites_build
   assert_success
-  grep -q '^LISTDIR_WERROR:BOOL=ON$' build/CMakeCache.txt ||
-    fail "build/ is not built with warnings as errors"
+  for build in build build-32bit build-readdir build-musl build-musl-aarch64 build-glibc2.17; do
+    run warnings_are_errors "$build"
+    assert_success
+  done
 }
 
 @test "the README's quick start lists the small folder it makes, line for line" {

@@ -46,7 +46,7 @@ unpack_zip() {
 @test "the win preset builds with warnings as errors, and its tests pass under wine" {
   run cat "$BATS_FILE_TMPDIR/win.log"
   [ "$(cat "$BATS_FILE_TMPDIR/win.status")" = 0 ] || fail "the win build or its tests failed: $output"
-  run grep -x 'LISTDIR_WERROR:BOOL=ON' build-win/CMakeCache.txt
+  run warnings_are_errors build-win
   assert_success
 }
 
