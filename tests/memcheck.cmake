@@ -17,7 +17,9 @@ if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   add_test(NAME memcheck.word_copies COMMAND ${memcheck} $<TARGET_FILE:unit_tests>
            --gtest_filter=WordCopy.*:OutputWriter.PutsLinesOfEveryStartAndNameLength)
   # The readdir(3) backend's cases, which hand the word copies names at the
-  # very end of their blocks, as that backend may.
+  # very end of their blocks, as that backend may. They run in this build:
+  # valgrind runs the 32-bit readdir build only with the debug symbols of
+  # i386's C library, which a foreign architecture's libc6-dbg brings.
   if(TARGET readdir_unit_tests)
     add_test(NAME memcheck.readdir_search COMMAND ${memcheck} $<TARGET_FILE:readdir_unit_tests>)
     set_tests_properties(memcheck.readdir_search PROPERTIES TIMEOUT 120)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
-# Proves: clang++ builds the tool and its tests with warnings as errors,
-# every suite passes against its build, and its tool needs the C library alone.
+# Proves: clang++ builds the tool and its tests with warnings as errors (in
+# every compile command, and a warning fails one), every suite passes
+# against its build, and its tool needs the C library alone.
 # Needs: clang, libclang-rt-14-dev, ninja-build, libgtest-dev.
 # Takes: about 2 minutes.
 # Run alone: bats .ci/checks/clang.bats

@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: the README's quick start and test command, with warnings as
-# errors, in the suites build, which runs every suite of the default build
+# errors (in every compile command of each build, and a warning fails
+# one), in the suites build, which runs every suite of the default build
 # and the end-to-end and fault-injection suites of the 32bit, readdir,
 # musl, musl-aarch64 and glibc2.17 builds; CONTRIBUTING.md's ctest line
 # of each; only the cases that cannot run there skip, and the cases that
