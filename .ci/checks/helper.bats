@@ -11,6 +11,11 @@
 # Needs: g++ devscripts (hardening-check). Takes: some 5 seconds.
 # Run alone: bats .ci/checks/helper.bats
 
+setup_file() {
+  load helper
+  needs_packages g++ devscripts
+}
+
 setup() {
   load helper
   doc=$BATS_TEST_TMPDIR/doc.md
