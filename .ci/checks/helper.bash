@@ -127,12 +127,14 @@ doc_packages() {
   fi
 }
 
-# warnings_are_errors BUILD: every compile command of BUILD takes -Werror,
-# which no later flag undoes, and the command of the tool's main.cpp, given
-# a file that warns instead, fails on its warning.
+# warnings_are_errors BUILD: every compile command of BUILD for a source of
+# this project (GoogleTest's are not) takes -Werror, which no later flag
+# undoes, and the command of the tool's main.cpp, given a file that warns
+# instead, fails on its warning.
 warnings_are_errors() {
   local commands lacking main source log
-  commands=$(sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$1/compile_commands.json")
+  commands=$(sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$1/compile_commands.json" |
+    grep -F " -c $PWD/")
   [ -n "$commands" ] || { echo "$1 has no compile command"; return 1; }
   lacking=$(grep -vE ' -Werror( |$)' <<<"$commands"; grep -E ' -Wno-error( |=|$)' <<<"$commands")
   [ -z "$lacking" ] || { printf '%s compiles without -Werror:\n%s\n' "$1" "$lacking"; return 1; }
