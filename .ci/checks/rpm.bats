@@ -123,16 +123,38 @@ words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
   diff <(grep -E '^(- |  )' NEWS.md) <(grep -v -e '^\* ' -e '^$' <<<"$output")
 }
 
+# The texts that the fixture's package is made from: a further line of
+# NEWS.md's first item, with a % alone and before a macro's name; and a
+# README whose first paragraph fills its first line to 72 columns exactly.
+fixture_news_line='  in 100% of cases, not %{_bindir} nor %%.'
+fixture_long_word=$(printf 'w%.0s' {1..70})
+
+# fixture_package: the package of a clone with those texts, made once.
+fixture_package() {
+  local clone=$BATS_FILE_TMPDIR/fixture
+  if [ ! -d "$clone" ]; then
+    git clone -q . "$clone" || return 1
+    awk -v line="$fixture_news_line" '{ print } /^- / && !done { print line; done = 1 }' \
+      NEWS.md >"$clone/NEWS.md"
+    { printf '# listdir\n\n%s a\nb\n\n' "$fixture_long_word"; sed 1d README.md; } >"$clone/README.md"
+    build_clone "$clone" UTC 022 >"$BATS_FILE_TMPDIR/fixture.log" 2>&1 ||
+      { cat "$BATS_FILE_TMPDIR/fixture.log"; return 1; }
+  fi
+  echo "$clone/$package"
+}
+
 @test "a % of NEWS.md stays one % in its changelog, which rpm would expand as a macro" {
-  local clone=$BATS_FILE_TMPDIR/percent written='  in 100% of cases, not %{_bindir} nor %%.'
-  git clone -q . "$clone"
-  # A further line of NEWS.md's first item.
-  awk -v line="$written" '{ print } /^- / && !done { print line; done = 1 }' NEWS.md \
-    >"$clone/NEWS.md"
-  run build_clone "$clone" UTC 022
-  assert_success
-  run rpm -qp --changelog "$clone/$package"
-  assert_line "$written"
+  local fixture
+  fixture=$(fixture_package) || fail "the fixture's package: $fixture"
+  run rpm -qp --changelog "$fixture"
+  assert_line "$fixture_news_line"
+}
+
+@test "a paragraph that fills a line to 72 columns exactly is described in those lines" {
+  local fixture
+  fixture=$(fixture_package) || fail "the fixture's package: $fixture"
+  run rpm -qp --qf '%{DESCRIPTION}' "$fixture"
+  assert_output "$fixture_long_word a"$'\n'"b"
 }
 
 @test "it requires the C library alone, with no symbol newer than GLIBC_2.17" {
