@@ -1,11 +1,14 @@
 # SPDX-License-Identifier: MIT
 # Included by tests/CMakeLists.txt on a Linux host: memcheck over the tool.
 
-# memcheck, when valgrind is at hand and no sanitizer is built in.
+# memcheck, when valgrind is at hand and no sanitizer is built in. A word
+# read partly past the end of a block is an error too, as it is to
+# AddressSanitizer: the word copies' reads are whole words.
 find_program(VALGRIND_PROGRAM valgrind)
 if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   set(memcheck ${VALGRIND_PROGRAM} --quiet --error-exitcode=99 --leak-check=full
-      --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect)
+      --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect
+      --partial-loads-ok=no)
   add_test(NAME memcheck.listing COMMAND ${memcheck} $<TARGET_FILE:listdir> ${PROJECT_SOURCE_DIR}/src)
   add_test(NAME memcheck.failure COMMAND ${memcheck} $<TARGET_FILE:listdir> ${PROJECT_SOURCE_DIR}/no-such-dir)
   add_test(NAME memcheck.usage COMMAND ${memcheck} $<TARGET_FILE:listdir>)
@@ -13,6 +16,14 @@ if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   # where valgrind sees a word read past one.
   add_test(NAME memcheck.word_copies COMMAND ${memcheck} $<TARGET_FILE:unit_tests>
            --gtest_filter=WordCopy.*:OutputWriter.PutsLinesOfEveryStartAndNameLength)
+  # The readdir(3) backend's cases, which hand the word copies names at the
+  # very end of their blocks, as that backend may. They run in this build:
+  # valgrind runs the 32-bit readdir build only with the debug symbols of
+  # i386's C library, which a foreign architecture's libc6-dbg brings.
+  if(TARGET readdir_unit_tests)
+    add_test(NAME memcheck.readdir_search COMMAND ${memcheck} $<TARGET_FILE:readdir_unit_tests>)
+    set_tests_properties(memcheck.readdir_search PROPERTIES TIMEOUT 120)
+  endif()
   set_tests_properties(memcheck.listing memcheck.failure memcheck.usage memcheck.word_copies
                        PROPERTIES TIMEOUT 120)
   # The same command over faults made on purpose must fail, each of them;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The faults that memcheck must find, made on purpose in a program of
-// their own, not in the tool: the memcheck cases' command must fail on
-// each, so that a command that stops finding errors turns a case red.
-// Without memcheck it exits 0 after either fault.
+// The faults that memcheck and AddressSanitizer must find, made on purpose
+// in a program of their own, not in the tool: the memcheck cases' command
+// must fail on each, and AddressSanitizer report each, so that a checker
+// that stops finding errors turns a case red. Without either it exits 0
+// after either fault.
 //   memcheck_faults leak|invalid-read
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,10 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: under AddressSanitizer and UndefinedBehaviorSanitizer every suite
-# passes, with no sanitizer report, against a tool that carries both.
+# passes, with no sanitizer report, against a tool that carries both; the
+# test preset's options report a leak (LeakSanitizer) and a read past a
+# block, made on purpose; a name at the very end of its block is copied
+# within it (the readdir(3) backend's cases).
 # Needs: g++, cmake, ninja-build, libgtest-dev.
 # Takes: about 2 minutes.
 # Run alone: bats .ci/checks/asan.bats
@@ -18,6 +21,10 @@ setup() { load helper; }
   assert_success
   assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
   refute_output --regexp 'ERROR: (Address|Leak)Sanitizer|runtime error:'
+  # Under the test preset's options, a leak and a read past a block made on
+  # purpose are reported.
+  assert_output --regexp 'asan\.finds\.leak \.+ +Passed'
+  assert_output --regexp 'asan\.finds\.invalid-read \.+ +Passed'
 }
 
 @test "the asan build's tool carries both sanitizers" {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
-# Proves: clang++ builds the tool and its tests with warnings as errors,
-# every suite passes against its build, and its tool needs the C library alone.
+# Proves: clang++ builds the tool and its tests with warnings as errors (in
+# every compile command, and a warning fails one), every suite passes
+# against its build, and its tool needs the C library alone.
 # Needs: clang, libclang-rt-14-dev, ninja-build, libgtest-dev.
 # Takes: about 2 minutes.
 # Run alone: bats .ci/checks/clang.bats
@@ -16,9 +17,9 @@ setup() { load helper; }
 @test "clang++ builds with warnings as errors, and every suite passes" {
   run doc_run CONTRIBUTING.md 'cmake --preset clang && cmake --build --preset clang && ctest'
   assert_success
-  grep -q '^LISTDIR_WERROR:BOOL=ON$' build-clang/CMakeCache.txt ||
-    fail "build-clang is not built with warnings as errors"
   assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
+  run warnings_are_errors build-clang
+  assert_success
 }
 
 @test "clang's listdir needs the C library alone, where clang links all it is given" {

@@ -121,4 +121,24 @@ teardown_file() {
   assert_output "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
   run grep -c -e '^License: Expat$' -e '^ Permission is hereby granted' "$copyright"
   assert_output 2
+  run grep '^Upstream-Name:' "$copyright"
+  assert_output "Upstream-Name: listdir"
+}
+
+@test "the .deb is in the section utils, not CPack's default devel, at priority optional" {
+  run dpkg-deb -f "$deb" Section Priority
+  assert_output "Section: utils"$'\n'"Priority: optional"
+}
+
+@test "the .deb's changelog is NEWS.md: each release for unstable, each item in order" {
+  dpkg-deb -x "$deb" "$BATS_TEST_TMPDIR/changelog"
+  local changelog=$BATS_TEST_TMPDIR/changelog/usr/share/doc/listdir/changelog.gz
+  run bash -c 'zcat "$1" | grep -v "^ -- " | grep .' - "$changelog"
+  assert_success
+  # NEWS.md's headings and items, as Debian's changelog writes them.
+  diff <(sed -n -e 's/^## \([^ ]*\) .*/listdir (\1) unstable; urgency=medium/p;t' \
+    -e 's/^- /  * /p;t' -e 's/^  /    /p' NEWS.md) <(printf '%s\n' "$output")
+  zcat "$changelog" >"$BATS_TEST_TMPDIR/changelog.txt"
+  run dpkg-parsechangelog -l "$BATS_TEST_TMPDIR/changelog.txt" --all --show-field Distribution
+  [ "$(sort -u <<<"$output")" = unstable ] || fail "distributions: $output"
 }

@@ -40,16 +40,24 @@ commands() { awk '/^ *```sh$/ { sh = 1; next } /^ *```/ { sh = 0 } sh' "$1"; }
     run python3 -c '
 import re, sys
 text = sys.stdin.read()
+sentences = 0
 for block in re.split(r"\n\s*\n|\n\s*(?:[-*]|\d+\.) ", text):
     for sentence in re.split(r"(?<=[.!?:;])\s+(?=[A-Z`\"(])", " ".join(block.split())):
+        sentences += len(sentence.split()) > 0
         if len(sentence.split()) > 40:
             print(len(sentence.split()), "words:", sentence)
+if sentences < 10:
+    print("only", sentences, "sentences read")
 ' < <(prose "$file")
     assert_output ''
   done
 }
 
 @test "no build command needs a command substitution" {
+  local file
+  for file in README.md CONTRIBUTING.md; do
+    commands "$file" | grep -q '^cmake ' || fail "no cmake command read in $file"
+  done
   # Debian's flags come from dpkg-buildflags, which has no other way to give them.
   run bash -c 'grep -h cmake | grep -F "\$(" | grep -vF "\$(dpkg-buildflags --export=sh)"' \
     < <(commands README.md; commands CONTRIBUTING.md)
@@ -57,8 +65,9 @@ for block in re.split(r"\n\s*\n|\n\s*(?:[-*]|\d+\.) ", text):
 }
 
 @test "every pasted apt line installs without asking" {
-  run bash -c "grep -hE 'apt(-get)? (install|remove)' <(cat README.md CONTRIBUTING.md) |
-    grep -vE 'apt(-get)? (install|remove) -y '"
+  local apt
+  apt=$(grep -hE 'apt(-get)? (install|remove)' README.md CONTRIBUTING.md) || fail "no apt line read"
+  run grep -vE 'apt(-get)? (install|remove) -y ' <<<"$apt"
   assert_output ''
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
-# Proves: the fuzz target builds with warnings as errors, and its bounded
-# run from the seeds (30 seconds, `ctest --preset fuzz`) finds no crash, no
-# leak and no undefined behaviour in the path handling. Its final stats are
-# shown. (clang-tidy of the fuzz target is in lint.bats.)
+# Proves: the fuzz target builds with warnings as errors (in every compile
+# command, and a warning fails one), and its bounded run from the seeds (30
+# seconds, `ctest --preset fuzz`) finds no crash, no leak and no undefined
+# behaviour in the path handling. Its final stats are shown. (clang-tidy of the fuzz target is in lint.bats.)
 # Needs: clang libclang-rt-14-dev ninja-build.
 # Takes: about a minute (the build, then 30 seconds of fuzzing).
 # Run alone: bats .ci/checks/fuzz.bats
@@ -18,7 +18,7 @@ setup() { load helper; }
 @test "the fuzzer's bounded run from the seeds finds nothing, with warnings as errors" {
   run doc_run CONTRIBUTING.md 'cmake --preset fuzz &&'
   assert_success
-  run grep -x 'LISTDIR_WERROR:BOOL=ON' build-fuzz/CMakeCache.txt
+  run warnings_are_errors build-fuzz
   assert_success
   # libFuzzer's last lines: the runs it made in its time, and its stats.
   run grep -E '^(Done [0-9]+ runs in [0-9]+ second|stat::)' build-fuzz/Testing/Temporary/LastTest.log

@@ -4,15 +4,18 @@
 # dpkg-buildflags, need the C library alone and are hardened: as
 # hardening-check sees it (Debian's with fortified functions), and beyond
 # what it sees: endbr64 at main, a probed stack frame, every source of the
-# tool compiled with stack clash protection and control-flow protection;
-# and the default build reads through syscall(2).
-# Needs: g++ cmake ninja-build devscripts dpkg-dev binutils.
-# Takes: about 2 minutes (two builds).
+# tool compiled with stack clash protection and control-flow protection,
+# every object marked for IBT and SHSTK, in the 32-bit and readdir(3)
+# builds too, with endbr32 at their main; a RelWithDebInfo build without a
+# packager's flags is fortified; and the default build reads through
+# syscall(2).
+# Needs: g++ g++-multilib cmake ninja-build devscripts dpkg-dev binutils.
+# Takes: about 2 minutes (four builds, and the tool of a fifth).
 # Run alone: bats .ci/checks/hardening.bats
 
 setup_file() {
   load helper
-  needs_packages g++ cmake ninja-build libgtest-dev devscripts dpkg-dev binutils
+  needs_packages g++ g++-multilib cmake ninja-build libgtest-dev devscripts dpkg-dev binutils
 }
 
 setup() { load helper; }
@@ -48,6 +51,41 @@ hardened_builds() {
       awk '/<main>:$/ { getline; print $2; exit }' | grep -qx endbr64 ||
       fail "$build/listdir: main does not start with endbr64"
   done
+}
+
+@test "every object of the tool is marked for IBT and SHSTK, in the 32-bit builds as in the others" {
+  # Debian's start files carry no marking, so the binaries' own notes drop
+  # it: the tool's objects carry it, and main starts with endbr32 in the
+  # 32-bit builds as with endbr64 in the others.
+  local build object objects
+  hardened_builds
+  preset 32bit && preset readdir
+  for build in build build-debian build-32bit build-readdir; do
+    objects=$(find "$build/CMakeFiles" -path '*/CMakeFiles/listdir*.dir/src/*.o')
+    [ -n "$objects" ] || fail "$build has no object of the tool"
+    for object in $objects; do
+      readelf -n "$object" | grep -qx ' *Properties: x86 feature: IBT, SHSTK' ||
+        fail "$object is not marked for IBT and SHSTK: $(readelf -n "$object")"
+    done
+  done
+  for build in build-32bit build-readdir; do
+    objdump -d --no-show-raw-insn "$build/listdir" |
+      awk '/<main>:$/ { getline; print $2; exit }' | grep -qx endbr32 ||
+      fail "$build/listdir: main does not start with endbr32"
+  done
+}
+
+@test "a RelWithDebInfo build without a packager's flags is fortified" {
+  local build=$BATS_FILE_TMPDIR/relwithdebinfo
+  run env -u CPPFLAGS -u CXXFLAGS -u LDFLAGS cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+  assert_success
+  refute_output --partial 'CMake Warning'
+  run cmake --build "$build" --target listdir
+  assert_success
+  run hardening-check --nocfprotection "$build/listdir"
+  assert_success
+  assert_output --partial "Fortify Source functions: yes"
 }
 
 @test "the search's page-sized frame is probed" {

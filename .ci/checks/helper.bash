@@ -128,3 +128,24 @@ doc_packages() {
     doc_run "$1" "$2" "$wait"
   fi
 }
+
+# warnings_are_errors BUILD: every compile command of BUILD for a source of
+# this project (GoogleTest's are not) takes -Werror, which no later flag
+# undoes, and the command of the tool's main.cpp, given a file that warns
+# instead, fails on its warning.
+warnings_are_errors() {
+  local commands lacking main source log
+  commands=$(sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$1/compile_commands.json" |
+    grep -F " -c $PWD/")
+  [ -n "$commands" ] || { echo "$1 has no compile command"; return 1; }
+  lacking=$(grep -vE ' -Werror( |$)' <<<"$commands"; grep -E ' -Wno-error( |=|$)' <<<"$commands")
+  [ -z "$lacking" ] || { printf '%s compiles without -Werror:\n%s\n' "$1" "$lacking"; return 1; }
+  main=$(grep -m 1 ' -c [^ ]*/src/main\.cpp$' <<<"$commands") ||
+    { echo "$1 does not compile src/main.cpp"; return 1; }
+  source=$(mktemp --suffix=.cpp)
+  echo 'int main() { int unused = 0; return 0; }' >"$source"
+  main=$(sed "s| -o [^ ]* | -o /dev/null |; s| -c [^ ]*\$| -c $source|" <<<"$main")
+  log=$(cd "$1" && eval "$main" 2>&1)
+  rm -f "$source"
+  grep -q 'unused.*Werror' <<<"$log" || { printf '%s: a warning is no error:\n%s\n' "$1" "$log"; return 1; }
+}

@@ -1,10 +1,20 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
-# Proves: the checks' own helper cannot pass what it should fail. doc_run
-# fails on a failing command, on a CMake warning, on a line that the
-# document lacks or holds twice, and runs the line as the document writes it.
-# Needs: nothing. Takes: a second.
+# Proves: the checks' own helper and the Windows README's checker cannot
+# pass what they should fail. doc_run fails on a failing command, on a CMake
+# warning of any form, on a line that the document lacks or holds twice,
+# and runs the line as the document writes it; needs_libc_alone fails on a
+# binary that needs more than the C library or is not hardened;
+# warnings_are_errors fails on a build whose compiles take no -Werror, or
+# undo it, or whose warning is no error; .ci/check-windows-readme fails on
+# a README of fewer than five examples.
+# Needs: g++ devscripts (hardening-check). Takes: some 5 seconds.
 # Run alone: bats .ci/checks/helper.bats
+
+setup_file() {
+  load helper
+  needs_packages g++ devscripts
+}
 
 setup() {
   load helper
@@ -25,10 +35,14 @@ setup() {
   assert_output --partial 'failed with status 1: false && echo never'
 }
 
-@test "doc_run fails where CMake warns" {
-  run doc_run "$doc" 'CMake Warning'
-  assert_failure
-  assert_output --partial 'CMake warned'
+@test "doc_run fails where CMake warns, in each of its warnings' forms" {
+  local warning
+  for warning in 'CMake Warning (dev) at CMakeLists.txt:1' 'CMake Warning at CMakeLists.txt:2 (message)' \
+    'CMake Deprecation Warning at CMakeLists.txt:3 (cmake_minimum_required)' 'CMake Warning:'; do
+    run doc_run_whole <(printf '%s\n' "echo '$warning'") "echo '$warning'"
+    assert_failure
+    assert_output --partial 'CMake warned'
+  done
 }
 
 @test "doc_run fails where the document lacks the line or holds it twice" {
@@ -44,4 +58,74 @@ setup() {
   run doc_run "$doc" 'as written' 's/as written/rewritten/'
   assert_success
   assert_line 'rewritten'
+}
+
+# compiled NAME SOURCE FLAG...: SOURCE compiled by g++ with FLAGs into
+# a binary NAME of the test's own, whose path it prints.
+compiled() {
+  printf '%s\n' "$2" >"$BATS_TEST_TMPDIR/$1.cpp"
+  g++ -O2 "${@:3}" "$BATS_TEST_TMPDIR/$1.cpp" -o "$BATS_TEST_TMPDIR/$1" && echo "$BATS_TEST_TMPDIR/$1"
+}
+
+@test "needs_libc_alone passes a hardened PIE of libc alone, and fails more libraries or no hardening" {
+  local hardened=(-fPIE -pie -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wl,-z,relro,-z,now)
+  local puts='#include <cstdio>
+#include <cstring>
+int main(int, char** argv) { char name[4096]; return std::puts(std::strcpy(name, argv[0])) < 0; }'
+  run needs_libc_alone "$(compiled alone "$puts" "${hardened[@]}")"
+  assert_success
+  run needs_libc_alone "$(compiled more '#include <string>
+int main(int argc, char** argv) { return std::string(argv[argc - 1]).size() == 3; }' "${hardened[@]}")"
+  assert_failure
+  assert_output --regexp 'needs .*libstdc\+\+\.so\.6.*, not libc\.so\.6 alone'
+  run needs_libc_alone "$(compiled unhardened "$puts" -no-pie -fno-stack-protector)"
+  assert_failure
+  assert_output --partial 'Position Independent Executable: no'
+}
+
+# build_with COMMAND: a build folder of the test's own whose one compile
+# command is COMMAND, for src/main.cpp.
+build_with() {
+  local build=$BATS_TEST_TMPDIR/build-$RANDOM
+  mkdir -p "$build"
+  printf '[\n{\n  "directory": "%s",\n  "command": "%s",\n  "file": "%s"\n}\n]\n' \
+    "$build" "$1" "$PWD/src/main.cpp" >"$build/compile_commands.json"
+  echo "$build"
+}
+
+@test "warnings_are_errors passes -Werror alone, and fails without it, undone or with no warning" {
+  local compile="g++ -Isrc -std=c++17 -o main.o -c $PWD/src/main.cpp"
+  run warnings_are_errors "$(build_with "${compile/ -o/ -Wall -Werror -o}")"
+  assert_success
+  run warnings_are_errors "$(build_with "${compile/ -o/ -Wall -o}")"
+  assert_failure
+  assert_output --partial 'compiles without -Werror'
+  run warnings_are_errors "$(build_with "${compile/ -o/ -Wall -Werror -Wno-error -o}")"
+  assert_failure
+  assert_output --partial 'compiles without -Werror'
+  run warnings_are_errors "$(build_with "${compile/ -o/ -Werror -o}")"
+  assert_failure
+  assert_output --partial 'a warning is no error'
+}
+
+# windows_readme COUNT: a Windows README of COUNT examples, each a prompt
+# line whose command prints nothing.
+windows_readme() {
+  local readme=$BATS_TEST_TMPDIR/README-$1.txt
+  for _ in $(seq "$1"); do
+    printf '    C:\\Users\\Public> listdir empty\r\n\r\n'
+  done >"$readme"
+  echo "$readme"
+}
+
+@test "the Windows README's checker fails a README of fewer than five examples" {
+  # A wine that runs nothing, and so prints what each example expects.
+  printf '#!/bin/sh\nexit 0\n' >"$BATS_TEST_TMPDIR/wine" && chmod +x "$BATS_TEST_TMPDIR/wine"
+  touch "$BATS_TEST_TMPDIR/listdir.exe"
+  run .ci/check-windows-readme "$(windows_readme 5)" "$BATS_TEST_TMPDIR/listdir.exe" "$BATS_TEST_TMPDIR/wine"
+  assert_success
+  assert_output --partial 'the 5 examples of README-5.txt'
+  run .ci/check-windows-readme "$(windows_readme 4)" "$BATS_TEST_TMPDIR/listdir.exe" "$BATS_TEST_TMPDIR/wine"
+  assert_failure
+  assert_output --partial 'only 4 examples found'
 }

@@ -1,18 +1,20 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: `cmake --install` and the uninstall as README.md writes them, under
-# /usr/local, under a prefix with a space and under a DESTDIR; an uninstall
+# /usr/local, under a prefix with a space and under a DESTDIR, and after a
+# `cpack -G DEB` that came between them; an uninstall
 # that refuses a manifest naming files outside its prefix; and a user
 # without root against root's records, whose uninstall fails, naming the
 # file, and whose install stops before it copies anything.
 # Needs: root (it installs into /usr/local and runs as the user nobody),
-# g++ cmake libgtest-dev git util-linux; /usr/local as it found it after.
+# g++ cmake libgtest-dev git util-linux dpkg-dev file binutils; /usr/local
+# as it found it after.
 # Takes: under a minute (the default build and its suites, and a build of a clone).
 # Run alone: bats .ci/checks/install.bats
 
 setup_file() {
   load helper
-  needs_packages g++ cmake libgtest-dev git util-linux
+  needs_packages g++ cmake libgtest-dev git util-linux dpkg-dev file binutils
   preset default
   doc_run_whole README.md "cmake -S . -B build && cmake --build build --parallel"
   chmod 755 "$BATS_RUN_TMPDIR" "$BATS_FILE_TMPDIR"  # the user nobody reaches into it
@@ -44,6 +46,18 @@ uninstall() { doc_run README.md 'sudo cmake --build build --target uninstall'; }
   assert_success
   [ ! -e /usr/local/bin/listdir ] || fail "the uninstall left /usr/local/bin/listdir: $output"
   [ ! -e /usr/local/share/man/man1/listdir.1.gz ] || fail "the uninstall left the man page: $output"
+}
+
+@test "after cpack -G DEB, the uninstall still removes the install before it" {
+  # cpack's staged install must leave the install's records alone.
+  local prefix=$BATS_TEST_TMPDIR/prefix
+  cmake --install build --prefix "$prefix" >/dev/null
+  run doc_run CONTRIBUTING.md '(cd build && cpack -G DEB)'
+  assert_success
+  run uninstall
+  assert_success
+  run find "$prefix" -type f
+  assert_output ''
 }
 
 @test "an uninstall with no manifest fails, saying there is nothing to uninstall" {

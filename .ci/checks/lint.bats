@@ -25,9 +25,11 @@ tidy() {
 }
 
 @test "every source file starts with its licence line" {
-  local file missing=()
-  for file in $(git ls-files src tests fuzz bench cmake '*CMakeLists.txt' .ci doc release |
-    grep -v -e '^fuzz/seeds/' -e '^doc/windows/' -e '^doc/linux/'); do
+  local file files missing=()
+  files=$(git ls-files src tests fuzz bench cmake '*CMakeLists.txt' .ci doc release |
+    grep -v -e '^fuzz/seeds/' -e '^doc/windows/' -e '^doc/linux/')
+  grep -qx src/main.cpp <<<"$files" || fail "the files read miss src/main.cpp: $files"
+  for file in $files; do
     head -n 2 "$file" | grep -q "SPDX-License-Identifier: MIT" || missing+=("$file")
   done
   [ ${#missing[@]} -eq 0 ] || fail "no licence line in: ${missing[*]}"

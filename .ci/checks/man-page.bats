@@ -42,6 +42,8 @@ setup() { load helper; }
 @test "no double spaces nor hyphenated line ends at widths 60, 80 and 120" {
   local width
   for width in 60 80 120; do
+    [ "$(MANWIDTH=$width man -l build/listdir.1 2>/dev/null | grep -c listdir)" -gt 1 ] ||
+      fail "man shows no page at width $width"
     run bash -c 'MANWIDTH=$1 man -l build/listdir.1 2>/dev/null | sed "1d;\$d" |
       grep -nE "[^ ]  +[^ ]|[[:alpha:]][-‐]\$" | grep -vE "^[0-9]+: +[01] {6}"' - "$width"
     assert_output '' || fail "double spaces or hyphens in the man page at width $width"

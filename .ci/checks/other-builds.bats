@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Proves: the other builds of the tool are what their presets promise: the
 # 32-bit and readdir(3) builds, the static PIEs over musl for x86_64 and
-# aarch64, the build against glibc 2.17's symbols and the macOS builds; and
+# aarch64, the build against glibc 2.17's symbols and the macOS builds,
+# the zig ones archiving with zig's own ar; and
 # that the configure refuses LISTDIR_FUZZ with g++ and LISTDIR_STATIC with
 # glibc, and that a second configure naming the toolchain file warns of nothing.
 # Needs: root; g++-multilib, npm and openssl (zig, fetched once by
@@ -78,6 +79,20 @@ refused() {
     preset $build
     grep -q '/src/dir_search_linux\.cpp' build-$build/compile_commands.json ||
       fail "build-$build does not search with the Linux backend"
+  done
+}
+
+@test "the zig builds archive with zig's own ar, which reads its LLVM's bitcode" {
+  # CMake left to itself takes the system's llvm-ar, of another LLVM.
+  local build archiver
+  for build in musl musl-aarch64 glibc2.17 macos-x86_64 macos-arm64; do
+    preset $build
+    archiver=$(ninja -C "build-$build" -t commands listdir |
+      grep -oE '[^ ]+ (cr|qc|rc)[a-z]* liblistdir_core\.a' | cut -d ' ' -f 1 | tr -d '"' | sort -u)
+    [ "$archiver" = "$PWD/build-$build/zig-tools/ar" ] ||
+      fail "build-$build archives with $archiver"
+    grep -qF "'$(sed -n 's/^LISTDIR_ZIG:FILEPATH=//p' "build-$build/CMakeCache.txt")' ar " \
+      "build-$build/zig-tools/ar" || fail "build-$build/zig-tools/ar is not zig's: $(cat "build-$build/zig-tools/ar")"
   done
 }
 

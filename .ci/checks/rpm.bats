@@ -82,6 +82,26 @@ words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
   assert_output "$(sed -n 's/.*DESCRIPTION "\([^"]*\)".*/\1/p' CMakeLists.txt)|MIT"
 }
 
+@test "its description is filled to 72 columns: no line longer, none that takes the next word" {
+  run rpm -qp --qf '%{DESCRIPTION}\n' "$package"
+  assert_success
+  [ "${#lines[@]}" -gt 1 ] || fail "the description is one line: $output"
+  run awk 'length > 72 { print "longer than 72: " $0 }
+    NR > 1 && length(prev) + 1 + length($1) <= 72 { print "could take \"" $1 "\": " prev }
+    { prev = $0 }' <<<"$output"
+  assert_output ''
+}
+
+@test "its payload is xz, which the rpm of RHEL 7, Amazon Linux 2 and SUSE 12 reads" {
+  run rpm -qp --qf '%{PAYLOADCOMPRESSOR}' "$package"
+  assert_output xz
+}
+
+@test "it provides listdir, for any architecture and for x86-64, of its version, alone" {
+  run rpm -qp --provides "$package"
+  assert_output "listdir = $(news_version)-1"$'\n'"listdir(x86-64) = $(news_version)-1"
+}
+
 @test "its Packager and its changelog's signer are LISTDIR_MAINTAINER" {
   local build=$BATS_FILE_TMPDIR/packager who='A Packager <packager@example.net>'
   run cmake --preset glibc2.17 -B "$build" "-DLISTDIR_MAINTAINER=$who"
@@ -101,6 +121,40 @@ words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
   [ "$(grep -c '^\* ' <<<"$output")" = "$(grep -c '^## ' NEWS.md)" ] || fail "entries: $output"
   # Every item of NEWS.md, and its further lines, in order.
   diff <(grep -E '^(- |  )' NEWS.md) <(grep -v -e '^\* ' -e '^$' <<<"$output")
+}
+
+# The texts that the fixture's package is made from: a further line of
+# NEWS.md's first item, with a % alone and before a macro's name; and a
+# README whose first paragraph fills its first line to 72 columns exactly.
+fixture_news_line='  in 100% of cases, not %{_bindir} nor %%.'
+fixture_long_word=$(printf 'w%.0s' {1..70})
+
+# fixture_package: the package of a clone with those texts, made once.
+fixture_package() {
+  local clone=$BATS_FILE_TMPDIR/fixture
+  if [ ! -d "$clone" ]; then
+    git clone -q . "$clone" || return 1
+    awk -v line="$fixture_news_line" '{ print } /^- / && !done { print line; done = 1 }' \
+      NEWS.md >"$clone/NEWS.md"
+    { printf '# listdir\n\n%s a\nb\n\n' "$fixture_long_word"; sed 1d README.md; } >"$clone/README.md"
+    build_clone "$clone" UTC 022 >"$BATS_FILE_TMPDIR/fixture.log" 2>&1 ||
+      { cat "$BATS_FILE_TMPDIR/fixture.log"; return 1; }
+  fi
+  echo "$clone/$package"
+}
+
+@test "a % of NEWS.md stays one % in its changelog, which rpm would expand as a macro" {
+  local fixture
+  fixture=$(fixture_package) || fail "the fixture's package: $fixture"
+  run rpm -qp --changelog "$fixture"
+  assert_line "$fixture_news_line"
+}
+
+@test "a paragraph that fills a line to 72 columns exactly is described in those lines" {
+  local fixture
+  fixture=$(fixture_package) || fail "the fixture's package: $fixture"
+  run rpm -qp --qf '%{DESCRIPTION}' "$fixture"
+  assert_output "$fixture_long_word a"$'\n'"b"
 }
 
 @test "it requires the C library alone, with no symbol newer than GLIBC_2.17" {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: the README's quick start and test command, with warnings as
-# errors, in the suites build, which runs every suite of the default build
+# errors (in every compile command of each build, and a warning fails
+# one), in the suites build, which runs every suite of the default build
 # and the end-to-end and fault-injection suites of the 32bit, readdir,
 # musl, musl-aarch64 and glibc2.17 builds, and musl-aarch64's unit tests
 # under qemu-user; CONTRIBUTING.md's ctest line
 # of each; only the cases that cannot run there skip, and the cases that
-# need strace, FUSE, a preload or qemu-user pass; memcheck finds faults.
+# need strace, FUSE, a preload or qemu-user pass; memcheck passes the
+# tool's cases and the readdir(3) backend's, and finds faults.
 # Needs: root, /dev/fuse, ptrace allowed; g++-multilib, npm, openssl,
 # libgtest-dev, googletest, valgrind, strace, qemu-user, libfuse3-dev, fuse3.
 # Takes: about 8 minutes from nothing, 4 when the builds are there.
@@ -68,11 +70,14 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   [ -c /dev/fuse ] || fail "there is no /dev/fuse here, so the FUSE cases cannot run"
 }
 
-@test "the suites build has warnings as errors" {
+@test "the suites build and the builds it tests have warnings as errors" {
+  local build
   run suites_build
   assert_success
-  grep -q '^LISTDIR_WERROR:BOOL=ON$' build/CMakeCache.txt ||
-    fail "build/ is not built with warnings as errors"
+  for build in build build-32bit build-readdir build-musl build-musl-aarch64 build-glibc2.17; do
+    run warnings_are_errors "$build"
+    assert_success
+  done
 }
 
 @test "the README's quick start lists the small folder it makes, line for line" {
@@ -107,6 +112,7 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   for case in 32bit.FaultInjection readdir.FaultInjection musl.FaultInjection \
     glibc217.FaultInjection aarch64.Listdir.ListsAndFails aarch64.PosixFaults readdir.DirSearch \
     aarch64.WordCopy aarch64.DirSearch.DeliversNamesOfEveryLength \
+    readdir.NamesAnywhere \
     Fuse.AHundredThousandEntriesInAFewRequests Fuse.SendsNoRequestBeyondTheFloors \
     Listdir.UsageWithoutAnyArgumentVector; do
     grep -qE "Test +#[0-9]+: ${case//./\\.}[. ].* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
@@ -115,11 +121,12 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   [ ${#missing[@]} -eq 0 ] || fail "none of these passed: ${missing[*]}"
 }
 
-@test "memcheck's command fails on a leak and on an invalid read, made on purpose" {
+@test "memcheck passes the tool's cases and fails on a leak and an invalid read made on purpose" {
   local case missing=()
   test_log >"$BATS_TEST_TMPDIR/ctest.log"
-  for case in memcheck.finds.leak memcheck.finds.invalid-read memcheck.finds.leak.alone \
-    memcheck.finds.invalid-read.alone; do
+  for case in memcheck.listing memcheck.failure memcheck.usage memcheck.word_copies \
+    memcheck.readdir_search memcheck.finds.leak memcheck.finds.invalid-read \
+    memcheck.finds.leak.alone memcheck.finds.invalid-read.alone; do
     grep -qE "Test +#[0-9]+: ${case//./\\.} .* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
       missing+=("$case")
   done

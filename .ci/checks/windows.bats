@@ -5,7 +5,13 @@
 # listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes no stack of
 # its own, and links no runtime code that NOTICES.txt does not name; the
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
-# README's examples hold, from the build and from the ZIP.
+# README's examples hold, from the build and from the ZIP. "Warnings as
+# errors" is read from every compile command, and a warning fails one.
+# No memory checker runs the Windows build here: valgrind cannot follow a
+# program into wine, and mingw-w64's GCC has no AddressSanitizer. That its
+# names are copied within their memory, which the Windows runtime holds
+# as readdir(3) may, is proven by the readdir(3) backend's cases under
+# memcheck and AddressSanitizer (suites.bats, asan.bats).
 # Needs: g++-mingw-w64-x86-64-posix wine64 googletest locales ninja-build
 # (and makes the locale ko_KR.UTF-8 where it is missing).
 # Takes: about 3 minutes from a fresh clone (the build, then every test program
@@ -46,7 +52,7 @@ unpack_zip() {
 @test "the win preset builds with warnings as errors, and its tests pass under wine" {
   run cat "$BATS_FILE_TMPDIR/win.log"
   [ "$(cat "$BATS_FILE_TMPDIR/win.status")" = 0 ] || fail "the win build or its tests failed: $output"
-  run grep -x 'LISTDIR_WERROR:BOOL=ON' build-win/CMakeCache.txt
+  run warnings_are_errors build-win
   assert_success
 }
 

@@ -1,0 +1,18 @@
+# SPDX-License-Identifier: MIT
+# Included by tests/CMakeLists.txt on a Linux host: in a build with
+# AddressSanitizer, the faults of memcheck_faults.cpp, each of which it
+# must report under the test preset's options, LeakSanitizer's leak among
+# them. A case passes on the report alone: the preset's options abort the
+# program on it, which ctest would count as a crash, so a shell runs it.
+if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=([a-z,]*,)?address")
+  return()
+endif()
+add_executable(memcheck_faults memcheck_faults.cpp)
+foreach(fault IN ITEMS leak invalid-read)
+  add_test(NAME asan.finds.${fault} COMMAND sh -c "\"$0\" \"$1\"; echo \"exit status $?\""
+                                            $<TARGET_FILE:memcheck_faults> ${fault})
+endforeach()
+set_tests_properties(asan.finds.leak PROPERTIES
+                     PASS_REGULAR_EXPRESSION "ERROR: LeakSanitizer: detected memory leaks")
+set_tests_properties(asan.finds.invalid-read PROPERTIES
+                     PASS_REGULAR_EXPRESSION "ERROR: AddressSanitizer: heap-buffer-overflow")
