@@ -26,7 +26,7 @@ tidy() {
 
 @test "every source file starts with its licence line" {
   local file missing=()
-  for file in $(git ls-files src tests fuzz bench cmake '*CMakeLists.txt' .ci doc |
+  for file in $(git ls-files src tests fuzz bench cmake '*CMakeLists.txt' .ci doc mutate |
     grep -v -e '^fuzz/seeds/' -e '^doc/windows/' -e '^doc/linux/'); do
     head -n 2 "$file" | grep -q "SPDX-License-Identifier: MIT" || missing+=("$file")
   done
