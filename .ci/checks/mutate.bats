@@ -48,7 +48,7 @@ drawn() {
   run mutate/run --list -n 100000 --seed 4
   assert_success
   run awk -F '\t' '$4 != "delete-line" { next }
-    $5 ~ /^``|SPDX/ || ($3 ~ /\.(cpp|h|c):/ ? $5 ~ /^`(\/\/|\/\*|\* )/ : $5 ~ /^`(#[^!]|\.\\")/)' \
+    $5 ~ /^``|SPDX-License-Identifier/ || ($3 ~ /\.(cpp|h|c):/ ? $5 ~ /^`(\/\/|\/\*|\* )/ : $5 ~ /^`(#[^!]|\.\\")/)' \
     <<<"$output"
   assert_output ''
   local place path line
