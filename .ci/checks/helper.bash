@@ -7,6 +7,35 @@ bats_load_library bats-assert
 
 cd "$BATS_TEST_DIRNAME/../.." || exit 1
 
+# sources_state: what the build folders are made from, the commit and any
+# change to it outside the checks themselves.
+sources_state() {
+  { git rev-parse HEAD && GIT_OPTIONAL_LOCKS=0 git diff HEAD --binary -- . ':(exclude).ci/checks'; } | sha256sum
+}
+
+# fresh_build_folders: a check gives a fresh clone's verdict in a built tree
+# too. A build folder made from other sources keeps what a fresh clone would
+# not have: cached compiler checks, try_compile results, files that the
+# build makes no longer (a link map). So the build folders (build and
+# build-*) are kept only where they were made from these very sources, and
+# otherwise removed, once, under a lock, as checks run side by side.
+fresh_build_folders() {
+  local made_from state lock
+  made_from=$(git rev-parse --git-path listdir-builds-made-from 2>/dev/null) || return 0
+  state=$(sources_state)
+  exec {lock}>"$made_from.lock"
+  flock "$lock"
+  if [ "$(cat "$made_from" 2>/dev/null)" != "$state" ]; then
+    if compgen -G 'build*/' >/dev/null; then
+      echo "# build folders made from other sources, removed: $(echo build*/)" >&3
+      rm -rf build build-*/
+    fi
+    echo "$state" >"$made_from"
+  fi
+  exec {lock}>&-
+}
+fresh_build_folders
+
 # needs_packages PACKAGE...: installs from Debian the ones not installed.
 needs_packages() {
   local missing=() package

@@ -7,8 +7,9 @@
 # binary that needs more than the C library or is not hardened;
 # warnings_are_errors fails on a build whose compiles take no -Werror, or
 # undo it, or whose warning is no error; .ci/check-windows-readme fails on
-# a README of fewer than five examples.
-# Needs: g++ devscripts (hardening-check). Takes: some 5 seconds.
+# a README of fewer than five examples; build folders are kept only where
+# made from the sources at hand.
+# Needs: g++ devscripts (hardening-check), git. Takes: some 5 seconds.
 # Run alone: bats .ci/checks/helper.bats
 
 setup_file() {
@@ -128,4 +129,22 @@ windows_readme() {
   run .ci/check-windows-readme "$(windows_readme 4)" "$BATS_TEST_TMPDIR/listdir.exe" "$BATS_TEST_TMPDIR/wine"
   assert_failure
   assert_output --partial 'only 4 examples found'
+}
+
+@test "build folders are kept where made from these sources, and removed where not" {
+  local tree=$BATS_TEST_TMPDIR/tree
+  mkdir -p "$tree/.ci/checks" && cd "$tree"
+  git init -q && echo 'project(p)' >CMakeLists.txt && echo 'check' >.ci/checks/a.bats
+  git add . && git -c user.name=t -c user.email=t@localhost commit -qm one
+  mkdir -p build/stale build-win && fresh_build_folders 3>/dev/null
+  [ ! -e build ] && [ ! -e build-win ] || fail "folders of unknown sources were kept"
+  mkdir -p build/made && fresh_build_folders 3>/dev/null
+  [ -d build/made ] || fail "a folder made from these sources was removed"
+  echo 'changed' >.ci/checks/a.bats && fresh_build_folders 3>/dev/null
+  [ -d build/made ] || fail "a change to a check alone removed the build folders"
+  echo 'project(q)' >CMakeLists.txt && fresh_build_folders 3>/dev/null
+  [ ! -e build ] || fail "a folder made before a change to the sources was kept"
+  mkdir -p build/made && git -c user.name=t -c user.email=t@localhost commit -qam two &&
+    fresh_build_folders 3>/dev/null
+  [ ! -e build ] || fail "a folder made before a commit was kept"
 }

@@ -26,7 +26,7 @@ tidy() {
 
 @test "every source file starts with its licence line" {
   local file files missing=()
-  files=$(git ls-files src tests fuzz bench cmake '*CMakeLists.txt' .ci doc release |
+  files=$(git ls-files src tests fuzz bench cmake '*CMakeLists.txt' .ci doc release mutate |
     grep -v -e '^fuzz/seeds/' -e '^doc/windows/' -e '^doc/linux/')
   grep -qx src/main.cpp <<<"$files" || fail "the files read miss src/main.cpp: $files"
   for file in $files; do

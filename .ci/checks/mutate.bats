@@ -1,0 +1,72 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: mutate/run, the mutation pass, as CONTRIBUTING.md writes it, draws
+# the same changes from one seed and others from another; draws from every
+# kind of file in turn, never a blank line, a comment or a licence line, and
+# in the documents only their code blocks; finds an owning check for every
+# change that it can draw; and, run on changes to the helper's own check,
+# writes a row for each with its outcome, and their count.
+# Needs: python3 git bats bats-support bats-assert. Takes: some 20 seconds.
+# Run alone: bats .ci/checks/mutate.bats
+
+setup_file() {
+  load helper
+  doc_packages CONTRIBUTING.md 'sudo apt-get install -y python3 git'
+}
+
+setup() { load helper; }
+
+# drawn ARGUMENT...: the changes that CONTRIBUTING.md's line draws, with
+# ARGUMENT... beside its own, listed rather than run.
+drawn() {
+  doc_run CONTRIBUTING.md 'mutate/run -n' "s/\$/ --list $*/"
+}
+
+@test "one seed draws the same changes again, another seed others" {
+  run drawn --seed 1
+  assert_success
+  local first=$output
+  run drawn --seed 1
+  assert_equal "$output" "$first"
+  run drawn --seed 2
+  [ "$output" != "$first" ] || fail "seeds 1 and 2 draw the same changes"
+}
+
+@test "every kind of file is drawn from in turn, and every change has its checks" {
+  run mutate/run --list -n 90 --seed 3
+  assert_success
+  local kind
+  for kind in src tests-cmake CMakeLists presets cmake doc ci bench doc-blocks; do
+    [ "$(cut -f 2 <<<"$output" | grep -cx -- "$kind")" = 10 ] || fail "not 10 changes of $kind"
+  done
+  # Every change that can be drawn: mutate/owners names checks for each.
+  run mutate/run --list -n 100000 --seed 3
+  assert_success
+}
+
+@test "no blank line, comment or licence line is drawn, nor a document's prose" {
+  run mutate/run --list -n 100000 --seed 4
+  assert_success
+  run awk -F '\t' '$4 != "delete-line" { next }
+    $5 ~ /^``|SPDX-License-Identifier/ || ($3 ~ /\.(cpp|h|c):/ ? $5 ~ /^`(\/\/|\/\*|\* )/ : $5 ~ /^`(#[^!]|\.\\")/)' \
+    <<<"$output"
+  assert_output ''
+  local place path line
+  for place in $(mutate/run --list -n 100000 --seed 4 | awk -F '\t' '$2 == "doc-blocks" { print $3 }'); do
+    path=${place%:*} line=${place##*:}
+    awk -v line="$line" '/^ *```/ { block = !block } NR == line { exit !block }' "$path" ||
+      fail "$place is not in a code block"
+  done
+}
+
+@test "a run of two changes writes a row for each, with its outcome, and their count" {
+  run env TMPDIR="$BATS_TEST_TMPDIR" mutate/run --paths .ci/checks/helper.bats -n 2 -j 2 --seed 5 \
+    -o "$BATS_TEST_TMPDIR/table.md"
+  assert_success
+  assert_line --regexp '^mutate: seed 5$'
+  run grep -cE '^\| [0-9]+ \| ci \| \.ci/checks/helper\.bats:[0-9]+ \| [a-z-]+ \| .* \| (caught \| helper|survived \| ) \|' \
+    "$BATS_TEST_TMPDIR/table.md"
+  assert_output 2
+  run grep -E '^\| all \|' "$BATS_TEST_TMPDIR/table.md"
+  assert_output --regexp '^\| all \| [0-2] \| [0-2] \| 0 \| 0 \|$'
+}
