@@ -106,6 +106,7 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   for case in 32bit.FaultInjection readdir.FaultInjection musl.FaultInjection \
     glibc217.FaultInjection aarch64.Listdir.ListsAndFails aarch64.PosixFaults readdir.DirSearch \
     Fuse.AHundredThousandEntriesInAFewRequests Fuse.SendsNoRequestBeyondTheFloors \
+    Fuse.CountsEachLookupAndGetattrItServes \
     Listdir.UsageWithoutAnyArgumentVector; do
     grep -qE "Test +#[0-9]+: ${case//./\\.}[. ].* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
       missing+=("$case")
