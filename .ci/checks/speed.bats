@@ -101,7 +101,7 @@ floor_of() { if [ "$1" = default ]; then echo build-floor/floor; else echo build
 # where COMMAND is missing.
 needs_tool() {
   command -v "$1" >/dev/null ||
-    { echo "the speed check needs $1, which is missing: apt-get install -y $1"; return 1; }
+    { echo "the speed check needs $1, which is missing: apt-get install -y $1."; return 1; }
 }
 
 # measured BUILD: the builds of BUILD's tool and floor, and lines "WHO FIGURE
@@ -233,10 +233,9 @@ calls_within() {
 tell() { printf '# %s\n' "${lines[@]}" >&3; }
 
 @test "valgrind and strace are here" {
-  run needs_tool valgrind
-  assert_success
-  run needs_tool strace
-  assert_success
+  local tool said missing=""
+  for tool in valgrind strace; do said=$(needs_tool "$tool") || missing+=$said$'\n'; done
+  [ -z "$missing" ] || fail "$missing"
 }
 
 @test "the default build's instructions per entry and at start-up, against its floor's" {
