@@ -40,7 +40,7 @@ default per-entry-48 0.88 0.92
 default start-up 1.06 1.10
 musl per-entry-11 0.49 0.52
 musl per-entry-48 0.53 0.55
-musl start-up 1.00 1.05
+musl start-up 0.99 1.04
 default access 1 1
 default arch_prctl 1 1
 default brk 1 1
@@ -75,10 +75,10 @@ musl syscall_0x1c9 1 1"
 #   build   figure             today   compiler
 floors="default per-entry-11 93.0 GNU-12.2.0
 default per-entry-48 102.0 GNU-12.2.0
-default start-up 110757 GNU-12.2.0
+default start-up 110771 GNU-12.2.0
 musl per-entry-11 178.3 Clang-16.0.6
 musl per-entry-48 212.3 Clang-16.0.6
-musl start-up 3899 Clang-16.0.6"
+musl start-up 3871 Clang-16.0.6"
 # syscall_0x1c9 is statmount, which Debian 12's strace names so.
 
 setup_file() {
@@ -106,6 +106,8 @@ needs_tool() {
 
 # measured BUILD: the builds of BUILD's tool and floor, and lines "WHO FIGURE
 # COUNT" of their instructions (WHO: tool or floor), once a run of this file.
+# Each binary runs by its path from the top of the clone, whatever the
+# clone's own path, which would move the start-up counts.
 measured() {
   local counts=$BATS_FILE_TMPDIR/$1.instructions who binary n bytes
   if [ ! -f "$counts" ]; then
@@ -117,7 +119,7 @@ measured() {
       for bytes in 11 48; do make_dir "$disk_dir" "$n" "$bytes" 2>/dev/null; done
     done
     for who in tool floor; do
-      binary=$PWD/$("${who}_of" "$1")
+      binary=$("${who}_of" "$1")
       {
         echo "$who start-up $(instructions "$binary" "$disk_dir/$per_entry_small")"
         for prefix in "" long-; do
@@ -150,8 +152,8 @@ too_high() { printf 'figure: %s\nthreshold: %s\nbuild: %s\n' "$1" "$2" "$3"; }
 # instructions_within BUILD: BUILD's instructions as ratios to its floor's,
 # each within its threshold.
 instructions_within() {
-  local figure tool floor ratio threshold failures="" build
-  measured "$1" >/dev/null || { measured "$1"; return 1; }
+  local figure tool floor ratio threshold failures="" build said
+  said=$(measured "$1") || { echo "$said"; return 1; }
   build="$1 ($(compiler_of "$(dirname "$(tool_of "$1")")" CXX))"
   for figure in per-entry-11 per-entry-48 start-up; do
     tool=$(figure_of "$1" tool "$figure")
@@ -195,10 +197,10 @@ output_bytes() {
 # more than the thresholds.
 calls_within() {
   local binary counts records output line reads writes most_reads most_writes kind count most
-  local failures="" folder=$disk_dir/$per_entry_big build
-  measured "$1" >/dev/null || { measured "$1"; return 1; }
+  local failures="" folder=$disk_dir/$per_entry_big build said
+  said=$(measured "$1") || { echo "$said"; return 1; }
   needs_tool strace || return 1
-  binary=$PWD/$("${2}_of" "$1")
+  binary=$("${2}_of" "$1")
   build="$1 ($(compiler_of "$(dirname "$binary")" "$([ "$2" = tool ] && echo CXX || echo C)"))"
   counts=$(calls "$binary" "$folder") || { echo "strace could not trace $binary"; return 1; }
   echo "$1, $2: $(xargs <<<"$counts")"
@@ -270,9 +272,9 @@ tell() { printf '# %s\n' "${lines[@]}" >&3; }
 }
 
 @test "each floor is built by its build's compiler" {
-  local build tool floor
+  local build tool floor said
   for build in default musl; do
-    measured "$build" >/dev/null || fail "$(measured "$build")"
+    said=$(measured "$build") || fail "$said"
     tool=$(compiler_of "$(dirname "$(tool_of "$build")")" CXX)
     floor=$(compiler_of "$(dirname "$(floor_of "$build")")" C)
     [ -n "$tool" ] && [ "$tool" = "$floor" ] ||
@@ -281,9 +283,9 @@ tell() { printf '# %s\n' "${lines[@]}" >&3; }
 }
 
 @test "the floors' instructions are today's, where the thresholds' compilers built them" {
-  local build figure today compiler count built failures=""
+  local build figure today compiler count built failures="" said
   while read -r build figure today compiler; do
-    measured "$build" >/dev/null || fail "$(measured "$build")"
+    said=$(measured "$build") || fail "$said"
     built=$(compiler_of "$(dirname "$(floor_of "$build")")" C)
     [ "$built" = "$compiler" ] ||
       skip "the $build floor is built by $built, and its pinned counts are $compiler's"
