@@ -32,15 +32,17 @@
 # The thresholds, each the most that its figure may be: 5 % above today's
 # where nothing else is said. Measured on 2026-12-21, with g++ 12.2.0
 # (Debian 12) and zig 0.11.0's clang 16.0.6; bench/run's table of that day
-# is in NEWS.md. Instructions are ratios to the floor's; system calls are
-# counts, of kinds other than getdents64 and write(v).
+# is in NEWS.md, whose start-up rows differ from these by a few dozen
+# instructions, as its binaries lie at other paths. Instructions are
+# ratios to the floor's; system calls are counts, of kinds other than
+# getdents64 and write(v).
 #   build   figure             today  threshold
 thresholds="default per-entry-11 0.84 0.86
 default per-entry-48 0.88 0.92
 default start-up 1.06 1.10
 musl per-entry-11 0.49 0.52
 musl per-entry-48 0.53 0.55
-musl start-up 0.99 1.04
+musl start-up 1.00 1.05
 default access 1 1
 default arch_prctl 1 1
 default brk 1 1
@@ -75,10 +77,10 @@ musl syscall_0x1c9 1 1"
 #   build   figure             today   compiler
 floors="default per-entry-11 93.0 GNU-12.2.0
 default per-entry-48 102.0 GNU-12.2.0
-default start-up 110771 GNU-12.2.0
+default start-up 110774 GNU-12.2.0
 musl per-entry-11 178.3 Clang-16.0.6
 musl per-entry-48 212.3 Clang-16.0.6
-musl start-up 3871 Clang-16.0.6"
+musl start-up 3928 Clang-16.0.6"
 # syscall_0x1c9 is statmount, which Debian 12's strace names so.
 
 setup_file() {
@@ -87,7 +89,14 @@ setup_file() {
   # zig comes from the npm registry: Debian's npm, unless another Node.js
   # brings its own.
   command -v npm >/dev/null || needs_packages npm
+  # valgrind puts a binary's whole path on its stack, where the path's
+  # length moves the start-up counts: the binaries measured are copies, in
+  # a folder whose path has the same length on every run and in any clone.
+  LISTDIR_SPEED_BINARIES=$(mktemp -d "${TMPDIR:-/tmp}/listdir-speed.XXXXXX")
+  export LISTDIR_SPEED_BINARIES
 }
+
+teardown_file() { rm -rf "$LISTDIR_SPEED_BINARIES"; }
 
 setup() {
   load helper
@@ -104,10 +113,13 @@ needs_tool() {
     { echo "the speed check needs $1, which is missing: apt-get install -y $1."; return 1; }
 }
 
-# measured BUILD: the builds of BUILD's tool and floor, and lines "WHO FIGURE
-# COUNT" of their instructions (WHO: tool or floor), once a run of this file.
-# Each binary runs by its path from the top of the clone, whatever the
-# clone's own path, which would move the start-up counts.
+# copy_of BUILD WHO: the copy of BUILD's binary WHO (tool or floor) that
+# is measured.
+copy_of() { echo "$LISTDIR_SPEED_BINARIES/$1-$2"; }
+
+# measured BUILD: the builds of BUILD's tool and floor, their copies, and
+# lines "WHO FIGURE COUNT" of their instructions (WHO: tool or floor), once
+# a run of this file.
 measured() {
   local counts=$BATS_FILE_TMPDIR/$1.instructions who binary n bytes
   if [ ! -f "$counts" ]; then
@@ -119,7 +131,8 @@ measured() {
       for bytes in 11 48; do make_dir "$disk_dir" "$n" "$bytes" 2>/dev/null; done
     done
     for who in tool floor; do
-      binary=$("${who}_of" "$1")
+      binary=$(copy_of "$1" "$who")
+      cp "$("${who}_of" "$1")" "$binary" || return 1
       {
         echo "$who start-up $(instructions "$binary" "$disk_dir/$per_entry_small")"
         for prefix in "" long-; do
@@ -200,8 +213,8 @@ calls_within() {
   local failures="" folder=$disk_dir/$per_entry_big build said
   said=$(measured "$1") || { echo "$said"; return 1; }
   needs_tool strace || return 1
-  binary=$("${2}_of" "$1")
-  build="$1 ($(compiler_of "$(dirname "$binary")" "$([ "$2" = tool ] && echo CXX || echo C)"))"
+  binary=$(copy_of "$1" "$2")
+  build="$1 ($(compiler_of "$(dirname "$("${2}_of" "$1")")" "$([ "$2" = tool ] && echo CXX || echo C)"))"
   counts=$(calls "$binary" "$folder") || { echo "strace could not trace $binary"; return 1; }
   echo "$1, $2: $(xargs <<<"$counts")"
   records=$(record_bytes "$folder")
