@@ -26,7 +26,8 @@
 # and the floors' pinned instructions skip, naming the compiler.
 # Needs: valgrind and strace (where one is missing the check fails, naming
 # it); g++ cmake ninja-build libgtest-dev, npm openssl (zig).
-# Takes: about 3 minutes from nothing, 1 when the builds are there.
+# Takes: about 1 minute from nothing (2 where zig builds its C library
+# first), 40 seconds when the builds are there.
 # Run alone: bats .ci/checks/speed.bats
 
 # The thresholds, each the most that its figure may be: 5 % above today's
@@ -77,7 +78,7 @@ musl syscall_0x1c9 1 1"
 #   build   figure             today   compiler
 floors="default per-entry-11 93.0 GNU-12.2.0
 default per-entry-48 102.0 GNU-12.2.0
-default start-up 110774 GNU-12.2.0
+default start-up 110764 GNU-12.2.0
 musl per-entry-11 178.3 Clang-16.0.6
 musl per-entry-48 212.3 Clang-16.0.6
 musl start-up 3928 Clang-16.0.6"
@@ -89,9 +90,10 @@ setup_file() {
   # zig comes from the npm registry: Debian's npm, unless another Node.js
   # brings its own.
   command -v npm >/dev/null || needs_packages npm
-  # valgrind puts a binary's whole path on its stack, where the path's
-  # length moves the start-up counts: the binaries measured are copies, in
-  # a folder whose path has the same length on every run and in any clone.
+  # The binary's path, and the folder that valgrind runs in, move the
+  # start-up counts by a few dozen instructions: the binaries measured are
+  # copies, run in their folder, whose path has the same length on every
+  # run and from any clone.
   LISTDIR_SPEED_BINARIES=$(mktemp -d "${TMPDIR:-/tmp}/listdir-speed.XXXXXX")
   export LISTDIR_SPEED_BINARIES
 }
@@ -133,14 +135,15 @@ measured() {
     for who in tool floor; do
       binary=$(copy_of "$1" "$who")
       cp "$("${who}_of" "$1")" "$binary" || return 1
-      {
+      (
+        cd "$LISTDIR_SPEED_BINARIES" || exit 1
         echo "$who start-up $(instructions "$binary" "$disk_dir/$per_entry_small")"
         for prefix in "" long-; do
           echo "$who per-entry-$([ -z "$prefix" ] && echo 11 || echo 48) $(per_entry \
             "$(instructions "$binary" "$disk_dir/$prefix$per_entry_small")" \
             "$(instructions "$binary" "$disk_dir/$prefix$per_entry_big")")"
         done
-      } >>"$counts.part"
+      ) >>"$counts.part" || return 1
     done
     mv "$counts.part" "$counts"
   fi
