@@ -26,8 +26,9 @@ tidy() {
 
 @test "every source file starts with its licence line" {
   local file missing=()
+  # JSON has no comments: the presets are data, as the top's are.
   for file in $(git ls-files src tests fuzz bench cmake '*CMakeLists.txt' .ci doc |
-    grep -v -e '^fuzz/seeds/' -e '^doc/windows/' -e '^doc/linux/'); do
+    grep -v -e '^fuzz/seeds/' -e '^doc/windows/' -e '^doc/linux/' -e '\.json$'); do
     head -n 2 "$file" | grep -q "SPDX-License-Identifier: MIT" || missing+=("$file")
   done
   [ ${#missing[@]} -eq 0 ] || fail "no licence line in: ${missing[*]}"
