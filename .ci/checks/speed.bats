@@ -73,8 +73,9 @@ musl set_tid_address 1 1
 musl statx 1 1
 musl syscall_0x1c9 1 1"
 # The floors' own instructions, the same day, for the compilers above:
-# each within 2 % of today's either way (an arithmetic that moves them
-# moves the tool's ratio too).
+# each within 0.5 % of today's either way: more is a laxer floor, which
+# would make room for the tool; any other figure, an arithmetic that moves
+# the tool's too.
 #   build   figure             today   compiler
 floors="default per-entry-11 93.0 GNU-12.2.0
 default per-entry-48 102.0 GNU-12.2.0
@@ -306,9 +307,9 @@ tell() { printf '# %s\n' "${lines[@]}" >&3; }
     [ "$built" = "$compiler" ] ||
       skip "the $build floor is built by $built, and its pinned counts are $compiler's"
     count=$(figure_of "$build" floor "$figure")
-    awk -v c="$count" -v t="$today" 'BEGIN { exit !(c >= t * 0.98 && c <= t * 1.02) }' ||
+    awk -v c="$count" -v t="$today" 'BEGIN { exit !(c >= t * 0.995 && c <= t * 1.005) }' ||
       failures+=$(too_high "the floor's instructions, $figure: $count" \
-        "within 2 % of $today" "$build ($built)")$'\n'
+        "within 0.5 % of $today" "$build ($built)")$'\n'
   done <<<"$floors"
   [ -z "$failures" ] || fail "$failures"
 }
