@@ -36,7 +36,10 @@
 # is in NEWS.md, whose start-up rows differ from these by a few dozen
 # instructions, as its binaries lie at other paths. Instructions are
 # ratios to the floor's; system calls are counts, of kinds other than
-# getdents64 and write(v).
+# getdents64 and write(v), and syscall_0x1c9 is statmount, which Debian
+# 12's strace names so. The per-entry figures at 11-byte names, and the
+# default build's start-up, are held closer than 5 % (0.86 and 1.10 x
+# before the name's copy chose by length).
 #   build   figure             today  threshold
 thresholds="default per-entry-11 0.84 0.86
 default per-entry-48 0.88 0.92
@@ -83,7 +86,6 @@ default start-up 110764 GNU-12.2.0
 musl per-entry-11 178.3 Clang-16.0.6
 musl per-entry-48 212.3 Clang-16.0.6
 musl start-up 3928 Clang-16.0.6"
-# syscall_0x1c9 is statmount, which Debian 12's strace names so.
 
 setup_file() {
   load helper
@@ -108,6 +110,7 @@ setup() {
 
 tool_of() { if [ "$1" = default ]; then echo build/listdir; else echo build-musl/listdir; fi; }
 floor_of() { if [ "$1" = default ]; then echo build-floor/floor; else echo build-floor-musl/floor; fi; }
+floor_preset() { if [ "$1" = default ]; then echo floor; else echo floor-musl; fi; }
 
 # needs_tool COMMAND: fails, naming Debian's package of the same name,
 # where COMMAND is missing.
@@ -150,7 +153,6 @@ measured() {
   fi
   cat "$counts"
 }
-floor_preset() { if [ "$1" = default ]; then echo floor; else echo floor-musl; fi; }
 
 # compiler_of FOLDER LANGUAGE: the compiler that built FOLDER, as
 # ID-VERSION ("GNU-12.2.0").
