@@ -37,9 +37,10 @@
 # instructions, as its binaries lie at other paths. Instructions are
 # ratios to the floor's; system calls are counts, of kinds other than
 # getdents64 and write(v), and syscall_0x1c9 is statmount, which Debian
-# 12's strace names so. The per-entry figures at 11-byte names, and the
-# default build's start-up, are held closer than 5 % (0.86 and 1.10 x
-# before the name's copy chose by length).
+# 12's strace names so. The default build's thresholds at 11-byte names
+# and at start-up stay those of before the name's copy chose by length
+# (5 % above 0.82 and 1.05 x), which hold it closer than 5 % above today.
+# Each ratio is rounded to two places.
 #   build   figure             today  threshold
 thresholds="default per-entry-11 0.84 0.86
 default per-entry-48 0.88 0.92
