@@ -27,7 +27,7 @@
 # Needs: valgrind and strace (where one is missing the check fails, naming
 # it); g++ cmake ninja-build libgtest-dev, npm openssl (zig).
 # Takes: about 1 minute from nothing (2 where zig builds its C library
-# first), 40 seconds when the builds are there.
+# first), 20 seconds when the builds are there.
 # Run alone: bats .ci/checks/speed.bats
 
 # The thresholds, each the most that its figure may be: 5 % above today's
