@@ -27,7 +27,7 @@ setup() { load helper; }
 quick_run() {
   local log=$BATS_FILE_TMPDIR/quick.log
   if [ ! -f "$log" ]; then
-    doc_run CONTRIBUTING.md 'bench/run --quick' >"$log.part" 2>&1
+    doc_run CONTRIBUTING.md 'sudo bench/run --quick' >"$log.part" 2>&1
     echo "status $?" >>"$log.part"
     mv "$log.part" "$log"
   fi
