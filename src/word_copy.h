@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The copies of a listing's lines, a machine word at a time. Each line is
-// two short pieces, the directory and a name, for which a call to the C
-// library's memcpy costs more than the bytes it moves: its cases for size
-// and alignment, and in musl a byte at a time up to a word boundary. These
+// two pieces, the directory and a name, mostly short, and for a short one a
+// call to the C library's memcpy costs more than the bytes it moves: its
+// cases for size and alignment, and in musl a byte at a time up to a word
+// boundary. These
 // copies move whole words only, so that they read and write up to a word
 // past their bytes: their callers hand them sources whose words are there
 // to read and destinations with room for the words. Each word is a memcpy
@@ -71,26 +72,35 @@ void copy_padded(char (&buffer)[kSize], std::size_t to, const char* from, std::s
   }
 }
 
+// The longest name that copy_from_words() copies in words: a directory
+// record's name takes the shifted first word and two more up to here.
+// Past it, the C library's memcpy costs fewer instructions a line, over
+// glibc and musl alike: at 22 to 29 bytes 87 against 94 over glibc, where
+// musl's words save less (bench/run's per-entry counts, names of 8 to 48
+// bytes); up to it, the words cost 86 against 87 over glibc, and 95
+// against 107 over musl.
+inline constexpr std::size_t kMostInWords = 21;
+
 // Copies `size` bytes from `from` to offset `to` of `buffer`, where every
 // word-aligned word that holds one of the bytes from `from` to
 // `from + size`, that one included, can be read: a record padded to whole
 // words, such as the kernel's directory entries, holds its name so. Only
 // those words are read, so that none lies past the record; the first is
 // shifted to drop the bytes before `from`. Writes up to kWord - 1 bytes
-// past `to + size`. `kWords` false is the portable way, memcpy, which the
-// tests take on any machine.
+// past `to + size`. Past kMostInWords bytes, and with `kWords` false (the
+// portable way, which the tests take on any machine), it is memcpy.
 template <bool kWords = kInWords, std::size_t kSize>
 void copy_from_words(char (&buffer)[kSize], std::size_t to, const char* from, std::size_t size) {
-  if constexpr (!kWords) {
+  if (!kWords || size > kMostInWords) {
     std::memcpy(buffer + to, from, size);
-  } else {
-    const std::size_t skipped = reinterpret_cast<std::uintptr_t>(from) % kWord;
-    store(buffer, to, 0, load(from - skipped) >> (8 * skipped));
-    // Each further word holds a byte of the name, so none lies past the
-    // record.
-    for (std::size_t at = kWord - skipped; at < size; at += kWord) {
-      store(buffer, to + at, 0, load(from + at));
-    }
+    return;
+  }
+  const std::size_t skipped = reinterpret_cast<std::uintptr_t>(from) % kWord;
+  store(buffer, to, 0, load(from - skipped) >> (8 * skipped));
+  // Each further word holds a byte of the name, so none lies past the
+  // record.
+  for (std::size_t at = kWord - skipped; at < size; at += kWord) {
+    store(buffer, to + at, 0, load(from + at));
   }
 }
 

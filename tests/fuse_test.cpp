@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The built tool on a FUSE mount (bench/fuse_fixture.cpp), where every
 // directory read is a request to the file system's daemon: the listing in
-// few requests, a request that fails part way, and a directory that yields
-// nothing at all.
+// few requests, a request that fails part way, a directory that yields
+// nothing at all; and the fixture's own counts of the requests it serves.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,6 +212,27 @@ TEST_F(Fuse, SendsNoRequestBeyondTheFloors) {
           << kind << "; the tool's: " << as_text(tool) << " the floor's: " << as_text(floor);
     }
   }
+}
+
+// The floor's comparison stands on the fixture's counts: each LOOKUP and
+// each GETATTR it serves is counted, so that a lister that sent them
+// would not pass unseen. A name looked up on a fresh mount is one LOOKUP;
+// its attributes, asked for past the kernel's cache, one GETATTR.
+TEST_F(Fuse, CountsEachLookupAndGetattrItServes) {
+  TempDir dir;
+  const FuseMount mount(dir, 10, {});
+  ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
+  const std::string entry = mount.path() + "/entry0000003";
+  struct stat attributes {};
+  ASSERT_EQ(stat(entry.c_str(), &attributes), 0);
+  std::map<std::string, int> served = mount.requests();
+  EXPECT_EQ(served["LOOKUP"], 1) << as_text(served);
+  EXPECT_EQ(served["GETATTR"], 0) << as_text(served);
+  struct statx forced {};
+  ASSERT_EQ(statx(AT_FDCWD, entry.c_str(), AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &forced), 0);
+  served = mount.requests();
+  EXPECT_EQ(served["LOOKUP"], 1) << as_text(served);
+  EXPECT_EQ(served["GETATTR"], 1) << as_text(served);
 }
 
 // A daemon that takes its time, as one over a slow network does, is

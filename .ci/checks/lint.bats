@@ -26,8 +26,9 @@ tidy() {
 
 @test "every source file starts with its licence line" {
   local file files missing=()
+  # JSON has no comments: the presets are data, as the top's are.
   files=$(git ls-files src tests fuzz bench cmake '*CMakeLists.txt' .ci doc release mutate |
-    grep -v -e '^fuzz/seeds/' -e '^doc/windows/' -e '^doc/linux/')
+    grep -v -e '^fuzz/seeds/' -e '^doc/windows/' -e '^doc/linux/' -e '\.json$')
   grep -qx src/main.cpp <<<"$files" || fail "the files read miss src/main.cpp: $files"
   for file in $files; do
     head -n 2 "$file" | grep -q "SPDX-License-Identifier: MIT" || missing+=("$file")

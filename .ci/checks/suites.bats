@@ -114,6 +114,7 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
     aarch64.WordCopy aarch64.DirSearch.DeliversNamesOfEveryLength \
     readdir.NamesAnywhere \
     Fuse.AHundredThousandEntriesInAFewRequests Fuse.SendsNoRequestBeyondTheFloors \
+    Fuse.CountsEachLookupAndGetattrItServes \
     Listdir.UsageWithoutAnyArgumentVector; do
     grep -qE "Test +#[0-9]+: ${case//./\\.}[. ].* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
       missing+=("$case")

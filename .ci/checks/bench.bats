@@ -1,0 +1,95 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# Proves: CONTRIBUTING.md's `bench/run --quick` runs from a fresh clone and
+# prints its whole table: every row for every lister, each figure in its
+# row's unit with its ratio to the floor's, which is the figure over the
+# floor's figure, to their rounding; wall times in milliseconds (between a
+# microsecond and a minute, as a time in seconds or microseconds would
+# not be), peak RSS in KiB; and it says that CI guards the counts, not
+# time. Whether a figure is good is for the speed check's counts: no wall
+# time is held to a bound here.
+# Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
+# time pkg-config libfuse3-dev fuse3, npm openssl (zig).
+# Takes: about 3 minutes.
+# Run alone: bats .ci/checks/bench.bats
+
+setup_file() {
+  load helper
+  needs_packages hyperfine ninja-build valgrind gcc time pkg-config libfuse3-dev fuse3 openssl
+  # zig comes from the npm registry: Debian's npm, unless another Node.js
+  # brings its own.
+  command -v npm >/dev/null || needs_packages npm
+}
+
+setup() { load helper; }
+
+# The output of CONTRIBUTING's quick run, once a run of this file.
+quick_run() {
+  local log=$BATS_FILE_TMPDIR/quick.log
+  if [ ! -f "$log" ]; then
+    doc_run CONTRIBUTING.md 'sudo bench/run --quick' >"$log.part" 2>&1
+    echo "status $?" >>"$log.part"
+    mv "$log.part" "$log"
+  fi
+  cat "$log"
+}
+
+# The rows of the quick run's table, less its header and rule.
+table() { quick_run | grep '^| ' | tail -n +2; }
+
+@test "the quick run ends well and says that CI guards the counts" {
+  run quick_run
+  assert_line "status 0"
+  assert_line "bench: CI guards the instruction and system call counts (.ci/checks/speed.bats), not the wall times"
+}
+
+@test "the quick run's table has every row, a figure for each lister in each" {
+  local header row missing=()
+  run quick_run
+  header=$(grep '^| figure |' <<<"$output")
+  [ "$header" = "| figure | listdir | listdir, musl static | listdir, readdir(3) | ls -f | find -maxdepth 1 | floor | floor, musl static |" ] ||
+    fail "the table's header is: $header"
+  for row in "start-up: wall, 10 entries" "start-up: instructions, 10 entries" \
+    "wall, 10,000 entries" "wall, 100,000 entries, ext4" "wall, 100,000 entries, ext4, into a pipe" \
+    "wall, 100,000 entries, tmpfs" "wall, 100,000 entries, tmpfs, into a pipe" \
+    "FUSE, 10 entries, 1 ms a request: wall" \
+    "FUSE, 10 entries, 1 ms a request: requests of every kind" \
+    "FUSE, 10,000 entries, 1 ms a request: wall" \
+    "FUSE, 10,000 entries, 1 ms a request: READDIR requests" "FUSE, 100,000 entries: wall" \
+    "FUSE, 100,000 entries: READDIR requests" "per entry: instructions" \
+    "per entry: instructions, 48-byte names" "peak RSS, 10 entries" "peak RSS, 100,000 entries"; do
+    table | awk -F' [|] ' -v row="$row" '$1 == "| " row && NF == 8 { found = 1 } END { exit !found }' ||
+      missing+=("$row")
+  done
+  [ ${#missing[@]} -eq 0 ] || fail "$(printf 'no row, of 7 figures, for: %s\n' "${missing[@]}")"
+}
+
+@test "each figure has its row's unit, and its ratio is the figure over the floor's" {
+  run awk -F' [|] ' '
+    # bounds NUMBER: sets low and high to what NUMBER, as printed, stands for.
+    function bounds(number,   decimals) {
+      decimals = index(number, ".") ? length(number) - index(number, ".") : 0
+      half = 0.5 / 10 ^ decimals
+      low = number - half; high = number + half
+    }
+    {
+      label = substr($1, 3)
+      unit = label ~ /wall/ ? "ms" : label ~ /RSS/ ? "KiB" : ""
+      floor = $7; sub(/ .*/, "", floor)
+      for (i = 2; i <= 8; i++) {
+        cell = $i; sub(/ [|]$/, "", cell)
+        pattern = "^[0-9]+(\\.[0-9]+)?" (unit ? " " unit : "") " \\([0-9]+\\.[0-9][0-9] x\\)$"
+        if (cell !~ pattern) { print label ", column " i - 1 ": \"" cell "\" is not a figure in " (unit ? unit : "no unit") " with its ratio"; continue }
+        figure = cell; sub(/ .*/, "", figure)
+        ratio = cell; sub(/.*\(/, "", ratio); sub(/ x\)$/, "", ratio)
+        bounds(floor); floor_low = low; floor_high = high
+        bounds(figure)
+        if (floor_low <= 0 || ratio + 0 < low / floor_high - 0.005 ||
+            ratio + 0 > high / floor_low + 0.005)
+          print label ", column " i - 1 ": " ratio " x is not " figure " over the floor'"'"'s " floor
+        if (unit == "ms" && (figure + 0 < 0.001 || figure + 0 > 60000))
+          print label ", column " i - 1 ": " figure " ms is no wall time in milliseconds"
+      }
+    }' <(table)
+  assert_output ""
+}
