@@ -1,10 +1,13 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: README.md and CONTRIBUTING.md read in one pass and paste as they
-# stand: the README's first screen shows a run and its output, no line runs
+# stand: the README's first screen shows a run and its output, the test
+# command and every install, no line runs
 # past 100 characters outside tables, no sentence past 40 words, no build
-# command needs a command substitution, and no pasted apt line waits for an
-# answer that the next pasted line would give.
+# command needs a command substitution, no pasted apt line waits for an
+# answer that the next pasted line would give, an install line ends its
+# block (apt's dpkg would read the lines pasted after it), and apt-get
+# update comes once, before the first install.
 # Needs: python3. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
@@ -29,6 +32,15 @@ commands() { awk '/^ *```sh$/ { sh = 1; next } /^ *```/ { sh = 0 } sh' "$1"; }
   done
 }
 
+@test "the README's first screen names the test command and every install" {
+  run head -n 60 README.md
+  assert_line --partial '&& ctest --test-dir build'
+  local install
+  for install in '.deb' 'RPM' 'tarball' 'listdir-VERSION-win64.zip' 'from source'; do
+    assert_output --partial "$install"
+  done
+}
+
 @test "no line runs past 100 characters, except in tables" {
   run awk 'length > 100 && !/^\|/ { print FILENAME ":" FNR ": " $0 }' README.md CONTRIBUTING.md
   assert_output ''
@@ -50,16 +62,37 @@ for block in re.split(r"\n\s*\n|\n\s*(?:[-*]|\d+\.) ", text):
 }
 
 @test "no build command needs a command substitution" {
-  # Debian's flags come from dpkg-buildflags, which has no other way to give them.
-  run bash -c 'grep -h cmake | grep -F "\$(" | grep -vF "\$(dpkg-buildflags --export=sh)"' \
-    < <(commands README.md; commands CONTRIBUTING.md)
-  assert_output ''
+  run grep -h cmake < <(commands README.md; commands CONTRIBUTING.md)
+  refute_output --partial '$('
 }
 
 @test "every pasted apt line installs without asking" {
   run bash -c "grep -hE 'apt(-get)? (install|remove)' <(cat README.md CONTRIBUTING.md) |
     grep -vE 'apt(-get)? (install|remove) -y '"
   assert_output ''
+}
+
+@test "an install line ends its block, so that no pasted line after it is read by apt" {
+  local file
+  for file in README.md CONTRIBUTING.md; do
+    run awk '/^ *```sh$/ { sh = 1; next } /^ *```/ { sh = install = 0; next } !sh { next }
+      install { print FILENAME ":" FNR ": a line after an install: " $0; install = 0 }
+      /apt(-get)? install / { install = 1 }' "$file"
+    assert_output ''
+  done
+}
+
+@test "each document runs apt-get update once, before its first install" {
+  local file updates first
+  for file in README.md CONTRIBUTING.md; do
+    updates=$(grep -c 'apt-get update' "$file")
+    [ "$updates" = 1 ] || fail "$file runs apt-get update $updates times, not once"
+    first=$(grep -m 1 -E 'apt(-get)? install ' "$file")
+    [[ $first == *'apt-get update && '*'apt-get install '* ]] ||
+      [ "$(grep -n 'apt-get update' "$file" | cut -d: -f1)" -lt \
+        "$(grep -n -m 1 -E 'apt(-get)? install ' "$file" | cut -d: -f1)" ] ||
+      fail "$file installs before its apt-get update: $first"
+  done
 }
 
 @test "each document says to drop sudo as root before its first sudo line" {

@@ -19,11 +19,15 @@ needs_packages() {
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# doc_line FILE TEXT: the one line of FILE that holds TEXT, a command the
-# document gives, without its indent.
+# doc_line FILE TEXT: the one command of FILE that holds TEXT, as the
+# document gives it, without its indent: a line, and the lines that it runs
+# on into where it ends in && or ||, as a shell reads them.
 doc_line() {
   local lines
-  lines=$(grep -F -- "$2" "$1" | sed 's/^ *//')
+  lines=$(awk -v text="$2" '{ sub(/^ */, ""); command = command (command == "" ? "" : " ") $0 }
+    /(&&|\|\|)$/ { next }
+    index(command, text) { print command }
+    { command = "" }' "$1")
   if [ -z "$lines" ]; then
     echo "$1 has no line with '$2'"
     return 1

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Proves: the checks' own helper cannot pass what it should fail. doc_run
 # fails on a failing command, on a CMake warning, on a line that the
-# document lacks or holds twice, and runs the line as the document writes it.
+# document lacks or holds twice, and runs the line as the document writes it,
+# with the lines that it runs on into.
 # Needs: nothing. Takes: a second.
 # Run alone: bats .ci/checks/helper.bats
 
@@ -10,7 +11,8 @@ setup() {
   load helper
   doc=$BATS_TEST_TMPDIR/doc.md
   printf '%s\n' '```sh' 'sudo echo "as written" && true' 'false && echo never' \
-    'echo "CMake Warning (dev) at CMakeLists.txt:1" && true' 'echo twice' 'echo twice' '```' >"$doc"
+    'echo "CMake Warning (dev) at CMakeLists.txt:1" && true' 'echo twice' 'echo twice' \
+    'false &&' '  echo "continued, never"' '```' >"$doc"
 }
 
 @test "doc_run runs the document's line, less sudo" {
@@ -44,4 +46,10 @@ setup() {
   run doc_run "$doc" 'as written' 's/as written/rewritten/'
   assert_success
   assert_line 'rewritten'
+}
+
+@test "doc_run runs a command that runs on past its line's && as one" {
+  run doc_run "$doc" 'continued, never'
+  assert_failure
+  assert_output --partial 'failed with status 1: false && echo "continued, never"'
 }

@@ -168,7 +168,7 @@ link_members() {
 }
 
 @test "the README's Windows lines install what they need and make the ZIP" {
-  run doc_packages README.md 'g++-mingw-w64-x86-64-posix googletest'
+  run doc_packages README.md 'g++-mingw-w64-x86-64-posix wine64 googletest'
   assert_success
   rm -f "$zip"
   run doc_run README.md 'cmake --preset win && cmake --build --preset win && (cd build-win'
