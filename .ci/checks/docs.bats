@@ -2,12 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Proves: README.md and CONTRIBUTING.md read in one pass and paste as they
 # stand: the README's first screen shows a run and its output, the test
-# command and every install, no line runs
-# past 100 characters outside tables, no sentence past 40 words, no build
-# command needs a command substitution, no pasted apt line waits for an
-# answer that the next pasted line would give, an install line ends its
-# block (apt's dpkg would read the lines pasted after it), and apt-get
-# update comes once, before the first install.
+# command and every install; no line runs past 100 characters outside
+# tables, no sentence past 40 words; no build command needs a command
+# substitution; no pasted apt line waits for an answer that the next
+# pasted line would give; an install line ends its block, as apt's dpkg
+# would read the lines pasted after it; and apt-get update comes once,
+# before the first install.
 # Needs: python3. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
@@ -83,15 +83,13 @@ for block in re.split(r"\n\s*\n|\n\s*(?:[-*]|\d+\.) ", text):
 }
 
 @test "each document runs apt-get update once, before its first install" {
-  local file updates first
+  local file
   for file in README.md CONTRIBUTING.md; do
-    updates=$(grep -c 'apt-get update' "$file")
-    [ "$updates" = 1 ] || fail "$file runs apt-get update $updates times, not once"
-    first=$(grep -m 1 -E 'apt(-get)? install ' "$file")
-    [[ $first == *'apt-get update && '*'apt-get install '* ]] ||
-      [ "$(grep -n 'apt-get update' "$file" | cut -d: -f1)" -lt \
-        "$(grep -n -m 1 -E 'apt(-get)? install ' "$file" | cut -d: -f1)" ] ||
-      fail "$file installs before its apt-get update: $first"
+    run awk -v file="$file" '/apt-get update/ { updates++ }
+      /apt(-get)? install / && !updates { print file ": an install before apt-get update: " $0 }
+      END { if (updates != 1) print file ": apt-get update " updates + 0 " times, not once" }' \
+      <(commands "$file")
+    assert_output ''
   done
 }
 
