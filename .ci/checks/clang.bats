@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Proves: clang++ builds the tool and its tests with warnings as errors,
 # every suite passes against its build, and its tool needs the C library alone.
-# Needs: clang, libclang-rt-14-dev, ninja-build, libgtest-dev.
+# Needs: clang, libclang-rt-14-dev, cmake, ninja-build, libgtest-dev.
 # Takes: about 2 minutes.
 # Run alone: bats .ci/checks/clang.bats
 

@@ -6,7 +6,7 @@
 # what it sees: endbr64 at main, a probed stack frame, every source of the
 # tool compiled with stack clash protection and control-flow protection;
 # and the default build reads through syscall(2).
-# Needs: g++ cmake ninja-build devscripts dpkg-dev binutils.
+# Needs: g++ cmake ninja-build libgtest-dev devscripts dpkg-dev binutils.
 # Takes: about 2 minutes (two builds).
 # Run alone: bats .ci/checks/hardening.bats
 

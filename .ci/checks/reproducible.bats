@@ -6,7 +6,7 @@
 # and in RelWithDebInfo, give the same .deb from folders of other names;
 # and a folder whose path holds brackets stops the .deb, not the source
 # archive.
-# Needs: g++ ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
+# Needs: g++ cmake ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
 # npm openssl (zig, through .ci/fetch-zig).
 # Takes: about a minute (nine clones of HEAD, built two at a time), more where
 # zig has not yet built its C libraries.

@@ -7,7 +7,7 @@
 # installs. The user nobody builds from a copy that it can reach, so that
 # the check runs from a checkout anywhere, /root included.
 # Needs: root (it installs into /usr/local, as it found it after, and runs
-# as the user nobody), cmake ninja-build git file npm openssl (zig).
+# as the user nobody), cmake ninja-build git file man-db npm openssl (zig).
 # Takes: 2 to 3 minutes (the musl builds, and one as nobody, which
 # compiles zig's C library in a cache of its own).
 # Run alone: bats .ci/checks/tarballs.bats

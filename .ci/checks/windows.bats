@@ -6,7 +6,7 @@
 # its own, and links no runtime code that NOTICES.txt does not name; the
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP.
-# Needs: g++-mingw-w64-x86-64-posix wine64 googletest locales ninja-build
+# Needs: g++-mingw-w64-x86-64-posix wine64 googletest locales cmake ninja-build
 # (and makes the locale ko_KR.UTF-8 where it is missing).
 # Takes: about 3 minutes from a fresh clone (the build, then every test program
 # under wine); some 80 seconds when the build is there.
