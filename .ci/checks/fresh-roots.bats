@@ -21,6 +21,8 @@
 # Debian's mirror (LISTDIR_DEBIAN_MIRROR, by default deb.debian.org).
 # Takes: about N minutes, the CONTRIBUTING.md root's; its downloads, the
 # first time, some minutes more.
+# LISTDIR_FRESH_ROOTS names the roots to make, of "readme contributing
+# first-screen" (all three by default), to try one alone.
 # Run alone: bats .ci/checks/fresh-roots.bats
 
 setup_file() {
@@ -28,19 +30,27 @@ setup_file() {
   command -v mmdebstrap >/dev/null || { echo "mmdebstrap is missing (Debian: mmdebstrap)"; return 1; }
   export work=${TMPDIR:-/tmp}/listdir-fresh-roots
   export mirror=${LISTDIR_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+  export roots=${LISTDIR_FRESH_ROOTS:-readme contributing first-screen}
   remove_roots
   mkdir -p "$work/roots" "$work/logs" "$work/cache/bookworm" "$work/cache/trixie"
   git archive --format=tar HEAD >"$work/source.tar"
-  local pids=() pid made=0
-  make_root readme bookworm & pids+=($!)
-  make_root contributing bookworm & pids+=($!)
-  make_root first-screen trixie & pids+=($!)
+  local pids=() pid made=0 name
+  for name in $roots; do
+    make_root "$name" "$(release_of "$name")" & pids+=($!)
+  done
   for pid in "${pids[@]}"; do wait "$pid" || made=1; done
   [ "$made" = 0 ] || { tail -n 5 "$work"/logs/*.mmdebstrap; return 1; }
   # Each root's run goes on behind the tests, which wait for it.
-  run_root readme README.md all 3>&- &
-  run_root contributing CONTRIBUTING.md all 3>&- &
-  run_root first-screen README.md first-screen 3>&- &
+  for name in $roots; do
+    case $name in
+      readme) run_root readme README.md all 3>&- & ;;
+      # The suites of the builds whose packages no other suite proves run;
+      # the rest are the suites check's, on the host.
+      contributing) run_root contributing CONTRIBUTING.md all asan clang 32bit readdir musl \
+        glibc2.17 fuzz 3>&- & ;;
+      first-screen) run_root first-screen README.md first-screen 3>&- & ;;
+    esac
+  done
 }
 
 teardown_file() {
@@ -59,6 +69,9 @@ remove_roots() {
   rm -rf --one-file-system "$work/roots" "$work/logs"
 }
 
+# release_of NAME: the Debian release of the root NAME.
+release_of() { if [ "$1" = first-screen ]; then echo trixie; else echo bookworm; fi; }
+
 # make_root NAME SUITE: a minbase root of Debian's SUITE, with the source
 # under /root/listdir, the host's CA certificates and name servers.
 make_root() {
@@ -75,17 +88,20 @@ make_root() {
   else
     tar -xf "$work/source.tar" -C "$root/root/listdir"
   fi
-  cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/" 2>/dev/null ||
-    { mkdir -p "$root/etc/ssl/certs" && cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/"; }
+  # The bundle serves until the roots' own ca-certificates, where a line
+  # installs it, makes one again, with the host's local certificates.
+  mkdir -p "$root/etc/ssl/certs"
+  cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/"
   cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
 }
 
-# blocks FILE WHICH DIR: writes each sh block of FILE into DIR, one file a
-# block, in order: all of them, or those of the first screen (up to the
-# test command's). Lines for other systems (dnf, yum, zypper), the
-# benchmark's, `.ci/run`'s and the checks' own are left out; the fuzzer's
-# long run is cut to seconds.
+# blocks FILE WHICH DIR [PRESET...]: writes each sh block of FILE into
+# DIR, one file a block, in order: all of them, or those of the first
+# screen (up to the test command's). Lines for other systems (dnf, yum,
+# zypper), the benchmark's, `.ci/run`'s and the checks' own are left out;
+# the fuzzer's long run is cut to seconds, and the test presets PRESET
+# are cut from their lines.
 blocks() {
   awk -v dir="$3" -v which="$2" '
     /^ *```sh$/ { n++; file = sprintf("%s/%02d.sh", dir, n); printf "" >file; sh = 1; next }
@@ -95,48 +111,55 @@ blocks() {
     /^(sudo )?(dnf|yum|zypper) |bench\/run|\.ci\/run|bats \.ci\/checks\// { next }
     { sub(/-max_total_time=600/, "-max_total_time=5"); print >file }
     /ctest --test-dir build/ { done = 1 }' "$1"
+  local preset
+  for preset in "${@:4}"; do
+    sed -i -E "s/ && ctest --preset $preset\$//; s/^ctest --preset $preset( && |\$)//" "$3"/*.sh
+  done
+  sed -i '/^$/d' "$3"/*.sh
   find "$3" -name '*.sh' -empty -delete
 }
 
 # in_root NAME COMMAND...: COMMAND in the root NAME, as root without sudo,
 # with the environment of a fresh login and no LANG, in a mount and PID
 # namespace of its own, with /proc, /sys and /dev, and the release's apt
-# cache.
+# cache and zig's cache of the C libraries that it builds.
 in_root() {
   local root=$work/roots/$1 suite
-  suite=$(suite_of "$1")
+  suite=$(release_of "$1")
   shift
   unshare --mount --propagation private --pid --fork sh -c '
     root=$1 cache=$2 && shift 2 &&
     mount -t proc proc "$root/proc" && mount --rbind /sys "$root/sys" &&
     mount --rbind /dev "$root/dev" && mount --bind "$cache" "$root/var/cache/apt/archives" &&
+    mkdir -p "$cache-zig" "$root/root/.cache/zig" && mount --bind "$cache-zig" "$root/root/.cache/zig" &&
     exec chroot "$root" env -i HOME=/root USER=root LOGNAME=root TERM=dumb \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"' \
     - "$root" "$work/cache/$suite" "$@"
 }
 
-# suite_of NAME: the Debian release of the root NAME.
-suite_of() { awk '$1 == "deb" { print $3; exit }' "$work/roots/$1/etc/apt/sources.list"; }
-
-# run_root NAME FILE WHICH: runs WHICH blocks of FILE in the root NAME, one
+# run_root NAME FILE WHICH [PRESET...]: runs WHICH blocks of FILE, less
+# the test presets PRESET, in the root NAME, one
 # after another from /root/listdir, into NAME's log, and ends with its
 # status in NAME.status. A block that installs holds its release's cache
 # alone while it runs, as apt takes the cache for itself.
 run_root() {
   local log=$work/logs/$1.log dir=$work/roots/$1/tmp/blocks block status=0
   mkdir -p "$dir"
-  blocks "$2" "$3" "$dir"
+  blocks "$2" "$3" "$dir" "${@:4}"
   cat >"$work/roots/$1/tmp/run-block" <<'EOF'
 #!/bin/bash
 # run-block FILE: each command of FILE as a terminal runs it, with the
-# lines that it runs on into after && or ||; stops at the first that fails.
+# lines that it runs on into after && or ||; stops at the first that fails,
+# and at a line pasted after an install, which apt's dpkg would have read.
 cd /root/listdir || exit 1
-command=
+command= installed=
 while IFS= read -r line; do
   command+=${command:+ }$line
   case $command in *'&&' | *'||') continue ;; esac
+  [ -z "$installed" ] || { echo "# a line pasted after an install, for dpkg to read: $command"; exit 1; }
   echo "# $command"
   eval "$command" </dev/null || { echo "# failed with status $?: $command"; exit 1; }
+  case $command in *'apt-get install '* | *'apt install '*) installed=yes ;; esac
   command=
 done <"$1"
 EOF
@@ -147,7 +170,7 @@ EOF
     echo "## $(basename "$block"): $(head -n 1 "$block")" >>"$log"
     if grep -qE 'apt(-get)? ' "$block"; then
       (flock 9 && in_root "$1" /tmp/run-block "/tmp/blocks/${block##*/}") \
-        9>"$work/cache/$(suite_of "$1").lock" >>"$log" 2>&1 || status=1
+        9>"$work/cache/$(release_of "$1").lock" >>"$log" 2>&1 || status=1
     else
       in_root "$1" /tmp/run-block "/tmp/blocks/${block##*/}" >>"$log" 2>&1 || status=1
     fi
@@ -162,8 +185,9 @@ EOF
 }
 
 # root_passed NAME: waits for NAME's run; fails, with the end of its log,
-# where it failed.
+# where it failed. A root left out of LISTDIR_FRESH_ROOTS skips.
 root_passed() {
+  [[ " $roots " == *" $1 "* ]] || skip "LISTDIR_FRESH_ROOTS leaves out $1"
   until [ -f "$work/logs/$1.status" ]; do sleep 5; done
   [ "$(cat "$work/logs/$1.status")" = 0 ] && return
   echo "the $1 root failed; the end of its log:"
