@@ -33,7 +33,7 @@ setup_file() {
   export roots=${LISTDIR_FRESH_ROOTS:-readme contributing first-screen}
   remove_roots
   mkdir -p "$work/roots" "$work/logs" "$work/cache/bookworm" "$work/cache/trixie"
-  git archive --format=tar HEAD >"$work/source.tar"
+  git archive --format=tar HEAD >"$work/roots/source.tar"
   local pids=() pid made=0 name
   for name in $roots; do
     make_root "$name" "$(release_of "$name")" & pids+=($!)
@@ -86,7 +86,7 @@ make_root() {
   if [ "$1" = contributing ]; then
     rm -rf "$root/root/listdir" && git clone -q --no-hardlinks . "$root/root/listdir"
   else
-    tar -xf "$work/source.tar" -C "$root/root/listdir"
+    tar -xf "$work/roots/source.tar" -C "$root/root/listdir"
   fi
   # The bundle serves until the roots' own ca-certificates, where a line
   # installs it, makes one again, with the host's local certificates.
@@ -201,8 +201,8 @@ printed_quick_start() {
   local line
   while IFS= read -r line; do
     grep -qxF -- "$line" "$work/logs/$1.log" || fail "the quick start did not print '$line'"
-  done < <(awk '/&& build\/listdir demo/ { found = 1 } found && /^```$/ { n++; next }
-    n == 1' README.md)
+  done < <(awk '/&& build\/listdir demo/ { found = 1 } found && /^```$/ { fences++; next }
+    fences == 2' README.md)
 }
 
 @test "README's quick start and test command, in a Debian 13 root, without a CMake warning" {
