@@ -16,7 +16,8 @@ needs_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return
   echo "installing ${missing[*]}"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install \
+    -y -qq "${missing[@]}" >/dev/null
 }
 
 # doc_line FILE TEXT: the one command of FILE that holds TEXT, as the
@@ -120,13 +121,15 @@ says() {
   [[ $(tr -s ' \n' '  ' <<<"$output") == *"$1"* ]] || fail "the output does not say '$1': $output"
 }
 
-# doc_packages FILE TEXT: runs the apt-get line of FILE that holds TEXT. npm
-# is left out where another Node.js brings its own, as Debian's then cannot
-# be installed beside it.
+# doc_packages FILE TEXT: runs the apt-get line of FILE that holds TEXT,
+# waiting for dpkg where another install holds it. npm is left out where
+# another Node.js brings its own, as Debian's then cannot be installed
+# beside it.
 doc_packages() {
+  local wait='s/apt-get install /apt-get -o DPkg::Lock::Timeout=600 install /g'
   if command -v npm >/dev/null; then
-    doc_run "$1" "$2" 's/ npm / /'
+    doc_run "$1" "$2" "$wait; s/ npm / /"
   else
-    doc_run "$1" "$2"
+    doc_run "$1" "$2" "$wait"
   fi
 }
