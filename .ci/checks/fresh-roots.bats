@@ -9,14 +9,16 @@
 #   start prints its lines, and the .deb, the RPM's build, the tarball, the
 #   Windows ZIP, the install from source and its uninstall all work;
 # - every sh block of CONTRIBUTING.md, in order, in another Debian 12 root,
-#   with the benchmark, `.ci/run` and the checks' own lines aside, and the
-#   fuzzer's long run cut to seconds;
+#   with the benchmark, `.ci/run` and the checks' own lines aside, the
+#   fuzzer's long run cut to seconds, and only the suites that need
+#   packages of their own (default, musl-aarch64, win) run, for time;
 # - README.md's quick start and test command in a Debian 13 root.
 # Each command runs as a terminal runs it, and the first that fails, or
 # that makes CMake warn, fails its root. The roots trust the host's CA
 # certificates, as a container would. They share one apt cache a release,
-# kept for the next run, and run side by side, each in a mount and PID
-# namespace of its own, so that no mount or process outlives it.
+# and zig's cache of the C libraries that it builds, both kept for the next
+# run. They run side by side, each command in a mount and PID namespace of
+# its own, so that no mount or process outlives it.
 # Needs: root (chroot, mount namespaces); mmdebstrap, util-linux, git, and
 # Debian's mirror (LISTDIR_DEBIAN_MIRROR, by default deb.debian.org).
 # Takes: about N minutes, the CONTRIBUTING.md root's; its downloads, the
@@ -44,8 +46,9 @@ setup_file() {
   for name in $roots; do
     case $name in
       readme) run_root readme README.md all 3>&- & ;;
-      # The suites of the builds whose packages no other suite proves run;
-      # the rest are the suites check's, on the host.
+      # Of the suites, those that need packages of their own run: the
+      # default build's (valgrind, strace, FUSE), musl-aarch64's (qemu-user)
+      # and win's (wine, locales); the others are the suites check's.
       contributing) run_root contributing CONTRIBUTING.md all asan clang 32bit readdir musl \
         glibc2.17 fuzz 3>&- & ;;
       first-screen) run_root first-screen README.md first-screen 3>&- & ;;

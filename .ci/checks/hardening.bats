@@ -5,14 +5,18 @@
 # hardening-check sees it (Debian's with fortified functions), and beyond
 # what it sees: endbr64 at main, a probed stack frame, every source of the
 # tool compiled with stack clash protection and control-flow protection;
-# and the default build reads through syscall(2).
-# Needs: g++ cmake ninja-build libgtest-dev devscripts dpkg-dev binutils.
+# the default build reads through syscall(2); and Debian's line fails,
+# configuring nothing, where dpkg-buildflags is missing.
+# Needs: root (a mount namespace, to hide dpkg-buildflags); g++ cmake
+# ninja-build libgtest-dev devscripts dpkg-dev binutils util-linux.
 # Takes: about 2 minutes (two builds).
 # Run alone: bats .ci/checks/hardening.bats
 
+bats_require_minimum_version 1.5.0
+
 setup_file() {
   load helper
-  needs_packages g++ cmake ninja-build libgtest-dev devscripts dpkg-dev binutils
+  needs_packages g++ cmake ninja-build libgtest-dev devscripts dpkg-dev binutils util-linux
 }
 
 setup() { load helper; }
@@ -79,4 +83,13 @@ hardened_builds() {
 @test "the default build reads through syscall(2)" {
   hardened_builds
   nm -D build/listdir | grep -q " syscall" || fail "build/listdir does not read through syscall(2)"
+}
+
+@test "Debian's line fails where dpkg-buildflags is missing, and configures nothing" {
+  local line
+  line=$(doc_line CONTRIBUTING.md 'cmake --preset debian &&')
+  run -127 unshare -m sh -c 'mount --bind /dev/null "$(command -v dpkg-buildflags)" && eval "$1"' - "$line"
+  assert_failure
+  assert_output --partial dpkg-buildflags
+  refute_output --partial 'Preset CMake variables'
 }
