@@ -74,10 +74,12 @@ preset() {
 }
 
 # as_nobody COMMAND...: runs COMMAND as a user without root, whose home is
-# a folder of the check's own.
+# a folder of the check's own, from that home: the checkout may be where
+# that user cannot reach, as under /root.
 as_nobody() {
   mkdir -p "$BATS_FILE_TMPDIR/nobody" && chown 65534:65534 "$BATS_FILE_TMPDIR/nobody"
-  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$BATS_FILE_TMPDIR/nobody" "$@"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$BATS_FILE_TMPDIR/nobody" \
+    sh -c 'cd "$HOME" && exec "$@"' - "$@"
 }
 
 # The newest release of NEWS.md: its version and its date.
