@@ -23,7 +23,7 @@
 # Debian's mirror (LISTDIR_DEBIAN_MIRROR, by default deb.debian.org).
 # Takes: some 21 minutes the first time (the CONTRIBUTING.md root's, with
 # the downloads and zig's C libraries), measured on 15 cores under load;
-# less when the caches are there.
+# some 11 minutes when the caches are there.
 # LISTDIR_FRESH_ROOTS names the roots to make, of "readme contributing
 # first-screen" (all three by default), to try one alone.
 # Run alone: bats .ci/checks/fresh-roots.bats
