@@ -7,9 +7,9 @@
 # x86-linux-musl, arm-linux-musleabihf, riscv64-linux-musl,
 # powerpc64le-linux-musl, powerpc64-linux-musl, mips64el-linux-musl,
 # x86_64-linux-gnu.2.17 (glibc 2.17's symbols), x86_64-macos, aarch64-macos.
-# LISTDIR_ZIG names a zig 0.11 of your own; without it, .ci/fetch-zig
-# fetches the pinned one once and checks it.
-set(LISTDIR_ZIG "" CACHE FILEPATH "zig 0.11; by default the one that .ci/fetch-zig fetches")
+# LISTDIR_ZIG names a zig 0.11 of your own; without it, the project's
+# CMakeLists.txt has .ci/fetch-zig fetch the pinned one once and check it,
+# through cmake/fetch-zig.cmake, before this file is read.
 set(LISTDIR_ZIG_TARGET "" CACHE STRING "zig's target triple")
 # try_compile's projects read this file again, in the same process, where
 # the environment carries the two on; LISTDIR_ZIG may come from there too.
@@ -23,13 +23,8 @@ if(NOT LISTDIR_ZIG_TARGET)
   message(FATAL_ERROR "cmake/zig.cmake needs -DLISTDIR_ZIG_TARGET=TRIPLE, or a preset that sets it")
 endif()
 if(NOT LISTDIR_ZIG)
-  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../.ci/fetch-zig" OUTPUT_VARIABLE LISTDIR_ZIG
-                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE fetch_failed)
-  if(fetch_failed)
-    message(FATAL_ERROR "cmake/zig.cmake: .ci/fetch-zig could not fetch zig (it says why above); "
-                        "-DLISTDIR_ZIG=PATH names a zig 0.11 of your own")
-  endif()
-  set(LISTDIR_ZIG "${LISTDIR_ZIG}" CACHE FILEPATH "" FORCE)
+  message(FATAL_ERROR "cmake/zig.cmake needs -DLISTDIR_ZIG=PATH, a zig 0.11, where "
+                      "cmake/fetch-zig.cmake has not fetched one")
 endif()
 set(ENV{LISTDIR_ZIG} "${LISTDIR_ZIG}")
 set(ENV{LISTDIR_ZIG_TARGET} "${LISTDIR_ZIG_TARGET}")

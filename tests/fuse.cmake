@@ -11,8 +11,10 @@ if(FUSE3_FOUND)
   target_link_libraries(fuse_fixture PRIVATE PkgConfig::FUSE3)
   set(fuse_fixture $<TARGET_FILE:fuse_fixture>)
 else()
-  message(WARNING "libfuse3 not found through pkg-config (Debian: libfuse3-dev pkg-config): "
-                  "the FUSE cases will skip")
+  # Only the FUSE cases need it, and they skip, saying why: a build of the
+  # tool alone has nothing to warn of.
+  message(STATUS "libfuse3 not found through pkg-config (Debian: libfuse3-dev pkg-config): "
+                 "the FUSE cases will skip")
 endif()
 add_end_to_end_tests(fuse_tests $<TARGET_FILE:listdir> fuse_test.cpp)
 target_compile_definitions(fuse_tests PRIVATE LISTDIR_FUSE_FIXTURE="${fuse_fixture}")

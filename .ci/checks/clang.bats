@@ -3,7 +3,7 @@
 # Proves: clang++ builds the tool and its tests with warnings as errors (in
 # every compile command, and a warning fails one), every suite passes
 # against its build, and its tool needs the C library alone.
-# Needs: clang, libclang-rt-14-dev, ninja-build, libgtest-dev.
+# Needs: clang, libclang-rt-14-dev, cmake, ninja-build, libgtest-dev.
 # Takes: about 2 minutes.
 # Run alone: bats .ci/checks/clang.bats
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: README.md and CONTRIBUTING.md read in one pass and paste as they
-# stand: the README's first screen shows a run and its output, no line runs
-# past 100 characters outside tables, no sentence past 40 words, no build
-# command needs a command substitution, and no pasted apt line waits for an
-# answer that the next pasted line would give.
+# stand: the README's first screen shows a run and its output, the test
+# command and every install; no line runs past 100 characters outside
+# tables, no sentence past 40 words; no build command needs a command
+# substitution; no pasted apt line waits for an answer that the next
+# pasted line would give; an install line ends its block, as apt's dpkg
+# would read the lines pasted after it; and apt-get update comes once,
+# before the first install.
 # Needs: python3. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
@@ -26,6 +29,15 @@ commands() { awk '/^ *```sh$/ { sh = 1; next } /^ *```/ { sh = 0 } sh' "$1"; }
   local line
   for line in 'demo\src' 'demo\.' 'demo\README' 'demo\notes.txt' 'demo\..'; do
     assert_line "$line"
+  done
+}
+
+@test "the README's first screen names the test command and every install" {
+  run head -n 60 README.md
+  assert_line --partial '&& ctest --test-dir build'
+  local install
+  for install in '.deb' 'RPM' 'tarball' 'listdir-VERSION-win64.zip' 'from source'; do
+    assert_output --partial "$install"
   done
 }
 
@@ -58,10 +70,8 @@ if sentences < 10:
   for file in README.md CONTRIBUTING.md; do
     commands "$file" | grep -q '^cmake ' || fail "no cmake command read in $file"
   done
-  # Debian's flags come from dpkg-buildflags, which has no other way to give them.
-  run bash -c 'grep -h cmake | grep -F "\$(" | grep -vF "\$(dpkg-buildflags --export=sh)"' \
-    < <(commands README.md; commands CONTRIBUTING.md)
-  assert_output ''
+  run grep -h cmake < <(commands README.md; commands CONTRIBUTING.md)
+  refute_output --partial '$('
 }
 
 @test "every pasted apt line installs without asking" {
@@ -69,6 +79,27 @@ if sentences < 10:
   apt=$(grep -hE 'apt(-get)? (install|remove)' README.md CONTRIBUTING.md) || fail "no apt line read"
   run grep -vE 'apt(-get)? (install|remove) -y ' <<<"$apt"
   assert_output ''
+}
+
+@test "an install line ends its block, so that no pasted line after it is read by apt" {
+  local file
+  for file in README.md CONTRIBUTING.md; do
+    run awk '/^ *```sh$/ { sh = 1; next } /^ *```/ { sh = install = 0; next } !sh { next }
+      install { print FILENAME ":" FNR ": a line after an install: " $0; install = 0 }
+      /apt(-get)? install / { install = 1 }' "$file"
+    assert_output ''
+  done
+}
+
+@test "each document runs apt-get update once, before its first install" {
+  local file
+  for file in README.md CONTRIBUTING.md; do
+    run awk -v file="$file" '/apt-get update/ { updates++ }
+      /apt(-get)? install / && !updates { print file ": an install before apt-get update: " $0 }
+      END { if (updates != 1) print file ": apt-get update " updates + 0 " times, not once" }' \
+      <(commands "$file")
+    assert_output ''
+  done
 }
 
 @test "each document says to drop sudo as root before its first sudo line" {

@@ -3,8 +3,9 @@
 # Proves: the fuzz target builds with warnings as errors (in every compile
 # command, and a warning fails one), and its bounded run from the seeds (30
 # seconds, `ctest --preset fuzz`) finds no crash, no leak and no undefined
-# behaviour in the path handling. Its final stats are shown. (clang-tidy of the fuzz target is in lint.bats.)
-# Needs: clang libclang-rt-14-dev ninja-build.
+# behaviour in the path handling. Its final stats are shown. (clang-tidy of
+# the fuzz target is in lint.bats.)
+# Needs: clang libclang-rt-14-dev cmake ninja-build.
 # Takes: about a minute (the build, then 30 seconds of fuzzing).
 # Run alone: bats .ci/checks/fuzz.bats
 

@@ -7,15 +7,19 @@
 # tool compiled with stack clash protection and control-flow protection,
 # every object marked for IBT and SHSTK, in the 32-bit and readdir(3)
 # builds too, with endbr32 at their main; a RelWithDebInfo build without a
-# packager's flags is fortified; and the default build reads through
-# syscall(2).
-# Needs: g++ g++-multilib cmake ninja-build devscripts dpkg-dev binutils.
+# packager's flags is fortified; the default build reads through
+# syscall(2); and Debian's line fails, configuring nothing, where
+# dpkg-buildflags is missing.
+# Needs: root (a mount namespace, to hide dpkg-buildflags); g++ g++-multilib
+# cmake ninja-build libgtest-dev devscripts dpkg-dev binutils util-linux.
 # Takes: about 2 minutes (four builds, and the tool of a fifth).
 # Run alone: bats .ci/checks/hardening.bats
 
+bats_require_minimum_version 1.5.0
+
 setup_file() {
   load helper
-  needs_packages g++ g++-multilib cmake ninja-build libgtest-dev devscripts dpkg-dev binutils
+  needs_packages g++ g++-multilib cmake ninja-build libgtest-dev devscripts dpkg-dev binutils util-linux
 }
 
 setup() { load helper; }
@@ -117,4 +121,13 @@ hardened_builds() {
 @test "the default build reads through syscall(2)" {
   hardened_builds
   nm -D build/listdir | grep -q " syscall" || fail "build/listdir does not read through syscall(2)"
+}
+
+@test "Debian's line fails where dpkg-buildflags is missing, and configures nothing" {
+  local line
+  line=$(doc_line CONTRIBUTING.md 'cmake --preset debian &&')
+  run -127 unshare -m sh -c 'mount --bind /dev/null "$(command -v dpkg-buildflags)" && eval "$1"' - "$line"
+  assert_failure
+  assert_output --partial dpkg-buildflags
+  refute_output --partial 'Preset CMake variables'
 }

@@ -45,14 +45,19 @@ needs_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return
   echo "installing ${missing[*]}"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install \
+    -y -qq "${missing[@]}" >/dev/null
 }
 
-# doc_line FILE TEXT: the one line of FILE that holds TEXT, a command the
-# document gives, without its indent.
+# doc_line FILE TEXT: the one command of FILE that holds TEXT, as the
+# document gives it, without its indent: a line, and the lines that it runs
+# on into where it ends in && or ||, as a shell reads them.
 doc_line() {
   local lines
-  lines=$(grep -F -- "$2" "$1" | sed 's/^ *//')
+  lines=$(awk -v text="$2" '{ sub(/^ */, ""); command = command (command == "" ? "" : " ") $0 }
+    /(&&|\|\|)$/ { next }
+    index(command, text) { print command }
+    { command = "" }' "$1")
   if [ -z "$lines" ]; then
     echo "$1 has no line with '$2'"
     return 1
@@ -98,10 +103,12 @@ preset() {
 }
 
 # as_nobody COMMAND...: runs COMMAND as a user without root, whose home is
-# a folder of the check's own.
+# a folder of the check's own, from that home: the checkout may be where
+# that user cannot reach, as under /root.
 as_nobody() {
   mkdir -p "$BATS_FILE_TMPDIR/nobody" && chown 65534:65534 "$BATS_FILE_TMPDIR/nobody"
-  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$BATS_FILE_TMPDIR/nobody" "$@"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$BATS_FILE_TMPDIR/nobody" \
+    sh -c 'cd "$HOME" && exec "$@"' - "$@"
 }
 
 # The newest release of NEWS.md: its version and its date.
@@ -146,11 +153,11 @@ says() {
 }
 
 # doc_packages FILE TEXT: runs the apt-get line of FILE that holds TEXT,
-# waiting for dpkg's lock while another check's install holds it. npm is
-# left out where another Node.js brings its own, as Debian's then cannot be
-# installed beside it.
+# waiting for dpkg where another install holds it. npm is left out where
+# another Node.js brings its own, as Debian's then cannot be installed
+# beside it.
 doc_packages() {
-  local wait='s/apt-get install/apt-get -o DPkg::Lock::Timeout=600 install/'
+  local wait='s/apt-get install /apt-get -o DPkg::Lock::Timeout=600 install /g'
   if command -v npm >/dev/null; then
     doc_run "$1" "$2" "$wait; s/ npm / /"
   else

@@ -3,7 +3,8 @@
 # Proves: the checks' own helper and the Windows README's checker cannot
 # pass what they should fail. doc_run fails on a failing command, on a CMake
 # warning of any form, on a line that the document lacks or holds twice,
-# and runs the line as the document writes it; needs_libc_alone fails on a
+# and runs the line as the document writes it, with the lines that it runs
+# on into; needs_libc_alone fails on a
 # binary that needs more than the C library or is not hardened;
 # warnings_are_errors fails on a build whose compiles take no -Werror, or
 # undo it, or whose warning is no error; .ci/check-windows-readme fails on
@@ -21,7 +22,8 @@ setup() {
   load helper
   doc=$BATS_TEST_TMPDIR/doc.md
   printf '%s\n' '```sh' 'sudo echo "as written" && true' 'false && echo never' \
-    'echo "CMake Warning (dev) at CMakeLists.txt:1" && true' 'echo twice' 'echo twice' '```' >"$doc"
+    'echo "CMake Warning (dev) at CMakeLists.txt:1" && true' 'echo twice' 'echo twice' \
+    'false &&' '  echo "continued, never"' '```' >"$doc"
 }
 
 @test "doc_run runs the document's line, less sudo" {
@@ -147,4 +149,10 @@ windows_readme() {
   mkdir -p build/made && git -c user.name=t -c user.email=t@localhost commit -qam two &&
     fresh_build_folders 3>/dev/null
   [ ! -e build ] || fail "a folder made before a commit was kept"
+}
+
+@test "doc_run runs a command that runs on past its line's && as one" {
+  run doc_run "$doc" 'continued, never'
+  assert_failure
+  assert_output --partial 'failed with status 1: false && echo "continued, never"'
 }

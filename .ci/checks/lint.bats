@@ -3,7 +3,8 @@
 # Proves: every file carries the licence line, the C++ is formatted as
 # .clang-format says, and clang-tidy finds nothing in the tool, its tests
 # and its benchmark's fixture, nor in the fuzz target.
-# Needs: clang-format clang-tidy clang libclang-rt-14-dev ninja-build.
+# Needs: clang-format clang-tidy clang libclang-rt-14-dev cmake ninja-build
+# libgtest-dev.
 # Takes: some 3 minutes (two clang builds, then clang-tidy).
 # Run alone: bats .ci/checks/lint.bats
 

@@ -6,8 +6,9 @@
 # the zig ones archiving with zig's own ar; and
 # that the configure refuses LISTDIR_FUZZ with g++ and LISTDIR_STATIC with
 # glibc, and that a second configure naming the toolchain file warns of nothing.
-# Needs: root; g++-multilib, npm and openssl (zig, fetched once by
-# .ci/fetch-zig), googletest (the macOS tests), devscripts, llvm, file.
+# Needs: root; g++ g++-multilib cmake ninja-build, npm and openssl (zig,
+# fetched once by .ci/fetch-zig), googletest (the macOS tests), devscripts,
+# llvm, file, binutils.
 # Takes: about 6 minutes from nothing (zig builds its C libraries once),
 # seconds when the builds are there.
 # Run alone: bats .ci/checks/other-builds.bats

@@ -6,7 +6,7 @@
 # and in RelWithDebInfo, give the same .deb from folders of other names;
 # and a folder whose path holds brackets stops the .deb, not the source
 # archive. The tarballs are those of the eight machines.
-# Needs: g++ ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
+# Needs: g++ cmake ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
 # npm openssl (zig, through .ci/fetch-zig), googletest (the machines' builds).
 # Takes: about a minute and a half (nine clones of HEAD, built two at a time,
 # the tarballs side by side), more where zig has not yet built its C

@@ -7,7 +7,7 @@
 # and erases in a scratch root; cpack stops without rpmbuild, and refuses
 # any other build.
 # Needs: root (a mount namespace); rpm rpmlint devscripts binutils cpio git
-# ninja-build, and zig, which cmake/zig.cmake fetches once (npm openssl).
+# cmake ninja-build, and zig, which cmake/zig.cmake fetches once (npm openssl).
 # Takes: about 1 minute (three glibc 2.17 builds of seconds each; zig's first
 # glibc build of all adds a minute).
 # Run alone: bats .ci/checks/rpm.bats

@@ -9,8 +9,9 @@
 # of each; only the cases that cannot run there skip, and the cases that
 # need strace, FUSE, a preload or qemu-user pass; memcheck passes the
 # tool's cases and the readdir(3) backend's, and finds faults.
-# Needs: root, /dev/fuse, ptrace allowed; g++-multilib, npm, openssl,
-# libgtest-dev, googletest, valgrind, strace, qemu-user, libfuse3-dev, fuse3.
+# Needs: root (it mounts FUSE file systems), /dev/fuse, ptrace allowed;
+# g++ g++-multilib cmake ninja-build libgtest-dev googletest valgrind strace
+# qemu-user libfuse3-dev fuse3 pkg-config npm openssl.
 # Takes: about 8 minutes from nothing, 4 when the builds are there.
 # Run alone: bats .ci/checks/suites.bats
 

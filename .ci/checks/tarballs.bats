@@ -3,10 +3,12 @@
 # Proves: the any-Linux tarballs hold a stripped static PIE, its man page,
 # LICENSE and README, owned 0/0 with modes 0644 and 0755, whoever builds
 # them and under any umask, and two builders give the same bytes; the
-# README's install from one, and the tarball's README's own installs.
+# README's install from one and its removal, and the tarball's README's own
+# installs. The user nobody builds from a copy that it can reach, so that
+# the check runs from a checkout anywhere, /root included.
 # Needs: root (it installs into /usr/local, as it found it after, and runs
-# as the user nobody), cmake ninja-build git file npm openssl (zig), googletest
-# (the aarch64 build holds its unit tests).
+# as the user nobody), cmake ninja-build git file man-db npm openssl (zig),
+# googletest (the aarch64 build holds its unit tests).
 # Takes: 2 to 3 minutes (the musl builds, and one as nobody, which
 # compiles zig's C library in a cache of its own).
 # Run alone: bats .ci/checks/tarballs.bats
@@ -71,6 +73,9 @@ expected_contents() {  # expected_contents NAME
   # man finds it there (Debian's /usr/local/man is a link to share/man).
   run man -w listdir
   [ "$(realpath "$output")" = /usr/local/share/man/man1/listdir.1 ] || fail "man -w finds $output"
+  doc_run README.md 'sudo rm /usr/local/bin/listdir ' 's/.*`\(rm [^`]*\)`.*/\1/'
+  [ ! -e /usr/local/bin/listdir ] && [ ! -e /usr/local/share/man/man1/listdir.1 ] ||
+    fail "the README's removal left the tool or its page"
 }
 
 @test "the tarball's README installs as root, and for a user into ~/.local" {
@@ -91,7 +96,8 @@ expected_contents() {  # expected_contents NAME
 }
 
 # nobody_build: a clone made and built by the user nobody under umask 002,
-# with root's zig, once for the tests that need it.
+# with root's zig, once for the tests that need it. It clones a copy of the
+# checkout that nobody can reach wherever the checkout is, /root included.
 nobody_build() {
   tree=$BATS_FILE_TMPDIR/nobody/listdir
   [ -f "$BATS_FILE_TMPDIR/nobody.done" ] && return
@@ -100,11 +106,12 @@ nobody_build() {
   mkdir -p "$BATS_FILE_TMPDIR/zig"
   cp -al "$(dirname "$zig")" "$BATS_FILE_TMPDIR/zig/" 2>/dev/null ||
     cp -a "$(dirname "$zig")" "$BATS_FILE_TMPDIR/zig/"
-  # The clone is of root's checkout, which git trusts only when told.
+  git clone -q --no-hardlinks . "$BATS_FILE_TMPDIR/checkout"
+  # The clone is of root's copy, which git trusts only when told.
   as_nobody git config --global --add safe.directory '*'
   run as_nobody env LISTDIR_ZIG="$BATS_FILE_TMPDIR/zig/$(basename "$(dirname "$zig")")/zig" \
     sh -c 'umask 002 && git clone -q "$1" "$2" && cd "$2" && cmake --preset musl &&
-      cmake --build --preset musl --target tarball' - "$PWD" "$tree"
+      cmake --build --preset musl --target tarball' - "$BATS_FILE_TMPDIR/checkout" "$tree"
   assert_success
   touch "$BATS_FILE_TMPDIR/nobody.done"
 }

@@ -12,7 +12,7 @@
 # names are copied within their memory, which the Windows runtime holds
 # as readdir(3) may, is proven by the readdir(3) backend's cases under
 # memcheck and AddressSanitizer (suites.bats, asan.bats).
-# Needs: g++-mingw-w64-x86-64-posix wine64 googletest locales ninja-build
+# Needs: g++-mingw-w64-x86-64-posix wine64 googletest locales cmake ninja-build
 # (and makes the locale ko_KR.UTF-8 where it is missing).
 # Takes: about 3 minutes from a fresh clone (the build, then every test program
 # under wine); some 80 seconds when the build is there.
@@ -174,7 +174,7 @@ link_members() {
 }
 
 @test "the README's Windows lines install what they need and make the ZIP" {
-  run doc_packages README.md 'g++-mingw-w64-x86-64-posix googletest'
+  run doc_packages README.md 'g++-mingw-w64-x86-64-posix wine64 googletest'
   assert_success
   rm -f "$zip"
   run doc_run README.md 'cmake --preset win && cmake --build --preset win && (cd build-win'
