@@ -9,7 +9,8 @@
 #   start prints its lines, and the .deb, the RPM's build, the tarball, the
 #   Windows ZIP, the install from source and its uninstall all work;
 # - every sh block of CONTRIBUTING.md, in order, in another Debian 12 root,
-#   with the benchmark, `.ci/run` and the checks' own lines aside, the
+#   with the benchmark, `.ci/run`, the mutation pass, the release and the
+#   checks' own lines aside, the
 #   fuzzer's long run cut to seconds, and only the suites that need
 #   packages of their own (default, musl-aarch64, win) run, for time;
 # - README.md's quick start and test command in a Debian 13 root.
@@ -49,9 +50,11 @@ setup_file() {
       readme) run_root readme README.md all 3>&- & ;;
       # Of the suites, those that need packages of their own run: the
       # default build's (valgrind, strace, FUSE), musl-aarch64's (qemu-user)
-      # and win's (wine, locales); the others are the suites check's.
+      # and win's (wine, locales); the others are the suites and the
+      # machines checks'.
       contributing) run_root contributing CONTRIBUTING.md all asan clang 32bit readdir musl \
-        glibc2.17 fuzz 3>&- & ;;
+        glibc2.17 fuzz musl-i686 musl-armv7 musl-riscv64 musl-ppc64le musl-ppc64 musl-mips64el \
+        3>&- & ;;
       first-screen) run_root first-screen README.md first-screen 3>&- & ;;
     esac
   done
@@ -103,7 +106,9 @@ make_root() {
 # blocks FILE WHICH DIR [PRESET...]: writes each sh block of FILE into
 # DIR, one file a block, in order: all of them, or those of the first
 # screen (up to the test command's). Lines for other systems (dnf, yum,
-# zypper), the benchmark's, `.ci/run`'s and the checks' own are left out;
+# zypper), the benchmark's, `.ci/run`'s, the checks' own, the mutation
+# pass's and the release's (its own check runs those, with a throwaway key
+# and a release's files) are left out;
 # the fuzzer's long run is cut to seconds, and the test presets PRESET
 # are cut from their lines.
 blocks() {
@@ -112,7 +117,7 @@ blocks() {
     /^ *```/ && sh { sh = 0; close(file); if (which == "first-screen" && done) exit; next }
     !sh { next }
     { sub(/^ */, "") }
-    /^(sudo )?(dnf|yum|zypper) |bench\/run|\.ci\/run|bats \.ci\/checks\// { next }
+    /^(sudo )?(dnf|yum|zypper) |bench\/run|\.ci\/run|bats \.ci\/checks\/|mutate\/run|release\/make|minisign -V|sha256sum -c/ { next }
     { sub(/-max_total_time=600/, "-max_total_time=5"); print >file }
     /ctest --test-dir build/ { done = 1 }' "$1"
   local preset
