@@ -9,8 +9,8 @@
 #   start prints its lines, and the .deb, the RPM's build, the tarball, the
 #   Windows ZIP, the install from source and its uninstall all work;
 # - every sh block of CONTRIBUTING.md, in order, in another Debian 12 root,
-#   with the benchmark, `.ci/run`, the mutation pass, the release and the
-#   checks' own lines aside, the
+#   with the benchmark, `.ci/run`, the mutation pass, the release, the six
+#   other machines' builds and the checks' own lines aside, the
 #   fuzzer's long run cut to seconds, and only the suites that need
 #   packages of their own (default, musl-aarch64, win) run, for time;
 # - README.md's quick start and test command in a Debian 13 root.
@@ -50,11 +50,9 @@ setup_file() {
       readme) run_root readme README.md all 3>&- & ;;
       # Of the suites, those that need packages of their own run: the
       # default build's (valgrind, strace, FUSE), musl-aarch64's (qemu-user)
-      # and win's (wine, locales); the others are the suites and the
-      # machines checks'.
+      # and win's (wine, locales); the others are the suites check's.
       contributing) run_root contributing CONTRIBUTING.md all asan clang 32bit readdir musl \
-        glibc2.17 fuzz musl-i686 musl-armv7 musl-riscv64 musl-ppc64le musl-ppc64 musl-mips64el \
-        3>&- & ;;
+        glibc2.17 fuzz 3>&- & ;;
       first-screen) run_root first-screen README.md first-screen 3>&- & ;;
     esac
   done
@@ -108,7 +106,10 @@ make_root() {
 # screen (up to the test command's). Lines for other systems (dnf, yum,
 # zypper), the benchmark's, `.ci/run`'s, the checks' own, the mutation
 # pass's and the release's (its own check runs those, with a throwaway key
-# and a release's files) are left out;
+# and a release's files) are left out, and so are the lines of the six
+# other Linux machines' builds, which need no package that the
+# musl-aarch64 build's line does not, and whose zig C libraries would
+# double the root's time: the machines check runs them;
 # the fuzzer's long run is cut to seconds, and the test presets PRESET
 # are cut from their lines.
 blocks() {
@@ -118,6 +119,7 @@ blocks() {
     !sh { next }
     { sub(/^ */, "") }
     /^(sudo )?(dnf|yum|zypper) |bench\/run|\.ci\/run|bats \.ci\/checks\/|mutate\/run|release\/make|minisign -V|sha256sum -c/ { next }
+    /--preset (machines|musl-(i686|armv7|riscv64|ppc64le|ppc64|mips64el))( |$)/ { next }
     { sub(/-max_total_time=600/, "-max_total_time=5"); print >file }
     /ctest --test-dir build/ { done = 1 }' "$1"
   local preset
