@@ -59,6 +59,24 @@ function(zig_tool name body)
        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()
 
+# zig builds a target's C and C++ libraries once for each optimization
+# mode, link time optimization and PIE that it links with: some two
+# CPU-minutes a set. CMake's probes link in the build folder's CMakeFiles
+# without the build's flags (the compiler's identification and ABI, the
+# checks of link time optimization, PIE and linker flags), a set for each
+# mode, four a target where the build needs one. They take the mode of the
+# optimized PIE that every zig build links, ahead of their own flags, which
+# win; 32-bit ARM links without link time optimization (CMakeLists.txt).
+# The check of -no-pie is not made: its link, the one without PIE, would
+# cost a set of its own, and zig's linker takes the flag for every target.
+if(LISTDIR_ZIG_TARGET MATCHES "^arm-")
+  set(probe_mode "-O3 -fno-lto -fPIE -pie")
+else()
+  set(probe_mode "-O3 -flto=thin -fPIE -pie")
+endif()
+set(CMAKE_C_LINK_NO_PIE_SUPPORTED ON CACHE INTERNAL "zig's linker takes -no-pie")
+set(CMAKE_CXX_LINK_NO_PIE_SUPPORTED ON CACHE INTERNAL "zig's linker takes -no-pie")
+
 # CMake takes a compiler as one program: zig's drivers are subcommands, so
 # each gets a small script. zig's Mach-O linker refuses the -v that CMake
 # passes it to learn the compiler's ABI.
@@ -66,6 +84,10 @@ zig_tool(c++ "for arg do
   shift
   [ \"$arg\" = -Wl,-v ] || set -- \"$@\" \"$arg\"
 done
+case $PWD in
+*/CMakeFiles/CMakeScratch/* | */CMakeFiles/CMakeTmp* | */CMakeFiles/*/CompilerId* | */CMakeFiles/_CMakeLTOTest-*)
+  set -- ${probe_mode} \"$@\" ;;
+esac
 exec '${LISTDIR_ZIG}' c++ -target ${LISTDIR_ZIG_TARGET} \"$@\"")
 zig_tool(ar "exec '${LISTDIR_ZIG}' ar \"$@\"")
 zig_tool(ranlib "exec '${LISTDIR_ZIG}' ranlib \"$@\"")

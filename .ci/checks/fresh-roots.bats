@@ -17,8 +17,8 @@
 # Each command runs as a terminal runs it, and the first that fails, or
 # that makes CMake warn, fails its root. The roots trust the host's CA
 # certificates, as a container would. They share one apt cache a release,
-# and zig's cache of the C libraries that it builds, both kept for the next
-# run. They run side by side, each command in a mount and PID namespace of
+# kept for the next run, and the host's zig cache of the C libraries that
+# zig builds, which the other checks fill with the same ones. They run side by side, each command in a mount and PID namespace of
 # its own, so that no mount or process outlives it.
 # Needs: root (chroot, mount namespaces); mmdebstrap, util-linux, git, and
 # Debian's mirror (LISTDIR_DEBIAN_MIRROR, by default deb.debian.org).
@@ -132,20 +132,21 @@ blocks() {
 
 # in_root NAME COMMAND...: COMMAND in the root NAME, as root without sudo,
 # with the environment of a fresh login and no LANG, in a mount and PID
-# namespace of its own, with /proc, /sys and /dev, and the release's apt
-# cache and zig's cache of the C libraries that it builds.
+# namespace of its own, with /proc, /sys and /dev, the release's apt
+# cache, and the host's zig cache of the C libraries that zig builds,
+# which other checks fill with the same libraries.
 in_root() {
   local root=$work/roots/$1 suite
   suite=$(release_of "$1")
   shift
   unshare --mount --propagation private --pid --fork sh -c '
-    root=$1 cache=$2 && shift 2 &&
+    root=$1 cache=$2 zig_cache=$3 && shift 3 &&
     mount -t proc proc "$root/proc" && mount --rbind /sys "$root/sys" &&
     mount --rbind /dev "$root/dev" && mount --bind "$cache" "$root/var/cache/apt/archives" &&
-    mkdir -p "$cache-zig" "$root/root/.cache/zig" && mount --bind "$cache-zig" "$root/root/.cache/zig" &&
+    mkdir -p "$zig_cache" "$root/root/.cache/zig" && mount --bind "$zig_cache" "$root/root/.cache/zig" &&
     exec chroot "$root" env -i HOME=/root USER=root LOGNAME=root TERM=dumb \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"' \
-    - "$root" "$work/cache/$suite" "$@"
+    - "$root" "$work/cache/$suite" "${ZIG_GLOBAL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zig}" "$@"
 }
 
 # run_root NAME FILE WHICH [PRESET...]: runs WHICH blocks of FILE, less
