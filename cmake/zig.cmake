@@ -64,16 +64,22 @@ endfunction()
 # CPU-minutes a set. CMake's probes link in the build folder's CMakeFiles
 # without the build's flags (the compiler's identification and ABI, the
 # checks of link time optimization, PIE and linker flags), a set for each
-# mode, four a target where the build needs one. They take the mode of the
-# optimized PIE that every zig build links, ahead of their own flags, which
-# win; 32-bit ARM links without link time optimization (CMakeLists.txt).
-# The check of -no-pie is not made: its link, the one without PIE, would
-# cost a set of its own, and zig's linker takes the flag for every target.
+# mode, four a target where the build needs one. So they take the mode of
+# the optimized PIE that every zig build links, LISTDIR_ZIG_LINK_MODE,
+# ahead of their own flags, which win, and so does CMakeLists.txt's probe
+# of glibc. 32-bit ARM links without link time optimization (see
+# CMakeLists.txt), and macOS too: zig has none for Mach-O, whose programs
+# are all PIEs. The check of -no-pie is not made: its link, the one
+# without PIE, would cost a set of its own, and zig's linker takes the
+# flag for every target.
 if(LISTDIR_ZIG_TARGET MATCHES "^arm-")
-  set(probe_mode "-O3 -fno-lto -fPIE -pie")
+  set(LISTDIR_ZIG_LINK_MODE -O3 -fno-lto -fPIE -pie)
+elseif(LISTDIR_ZIG_TARGET MATCHES "-macos")
+  set(LISTDIR_ZIG_LINK_MODE -O3)
 else()
-  set(probe_mode "-O3 -flto=thin -fPIE -pie")
+  set(LISTDIR_ZIG_LINK_MODE -O3 -flto=thin -fPIE -pie)
 endif()
+list(JOIN LISTDIR_ZIG_LINK_MODE " " probe_mode)
 set(CMAKE_C_LINK_NO_PIE_SUPPORTED ON CACHE INTERNAL "zig's linker takes -no-pie")
 set(CMAKE_CXX_LINK_NO_PIE_SUPPORTED ON CACHE INTERNAL "zig's linker takes -no-pie")
 
@@ -85,7 +91,8 @@ zig_tool(c++ "for arg do
   [ \"$arg\" = -Wl,-v ] || set -- \"$@\" \"$arg\"
 done
 case $PWD in
-*/CMakeFiles/CMakeScratch/* | */CMakeFiles/CMakeTmp* | */CMakeFiles/*/CompilerId* | */CMakeFiles/_CMakeLTOTest-*)
+*/CMakeFiles/CMakeScratch/* | */CMakeFiles/CMakeTmp* | \\
+  */CMakeFiles/*/CompilerId* | */CMakeFiles/_CMakeLTOTest-*)
   set -- ${probe_mode} \"$@\" ;;
 esac
 exec '${LISTDIR_ZIG}' c++ -target ${LISTDIR_ZIG_TARGET} \"$@\"")

@@ -5,11 +5,12 @@
 # probes would cost four: they link in the build's own mode. Every zig
 # build gets its libraries so (the eight machines', the old glibc's, the
 # macOS ones, the fresh roots' and the user nobody's), which keeps CI
-# within its time on two cores. Shown on the musl build, in a zig cache of
-# the check's own; 32-bit ARM's mode, without link time optimization, is
-# read only.
+# within its time on two cores. Shown on the musl and glibc 2.17 builds,
+# each in a zig cache of the check's own; the modes of 32-bit ARM and
+# macOS, without link time optimization, are read only (their builds are
+# the machines' and other-builds' checks').
 # Needs: cmake ninja-build npm openssl (zig, through .ci/fetch-zig).
-# Takes: about a minute on two cores or more (one set of zig's libraries).
+# Takes: about a minute (two sets of zig's libraries, side by side).
 # Run alone: bats .ci/checks/zig-libraries.bats
 
 setup_file() {
@@ -20,17 +21,27 @@ setup_file() {
 
 setup() { load helper; }
 
-@test "a zig build's configure and build have zig build its C and C++ libraries once" {
-  local build=$BATS_TEST_TMPDIR/build library
-  export ZIG_GLOBAL_CACHE_DIR=$BATS_TEST_TMPDIR/zig-cache
-  run cmake --preset musl -B "$build"
-  assert_success
-  run cmake --build "$build"
-  assert_success
-  [ -x "$build/listdir" ]
-  for library in libc.a libc++.a libc++abi.a libunwind.a; do
+# one_set PRESET: PRESET configures and builds, in a zig cache of its own,
+# and zig built each of its libraries once there.
+one_set() {
+  local build=$BATS_TEST_TMPDIR/build-$1 library
+  export ZIG_GLOBAL_CACHE_DIR=$BATS_TEST_TMPDIR/zig-cache-$1
+  cmake --preset "$1" -B "$build" -DBUILD_TESTING=OFF >"$build.log" 2>&1 &&
+    cmake --build "$build" >>"$build.log" 2>&1 || { cat "$build.log"; return 1; }
+  [ -x "$build/listdir" ] || { echo "$1 built no listdir"; return 1; }
+  for library in libc.a libc_nonshared.a libc++.a libc++abi.a libunwind.a; do
     run find "$ZIG_GLOBAL_CACHE_DIR" -name "$library"
-    assert_success
-    [ "${#lines[@]}" = 1 ] || fail "zig built $library ${#lines[@]} times: ${lines[*]}"
+    [ "${#lines[@]}" -le 1 ] || { echo "$1: zig built $library ${#lines[@]} times: ${lines[*]}"; return 1; }
   done
+  run find "$ZIG_GLOBAL_CACHE_DIR" -name "libc++.a"
+  [ "${#lines[@]}" = 1 ] || { echo "$1: zig built no libc++.a"; return 1; }
+}
+
+@test "a zig build's configure and build have zig build its C and C++ libraries once" {
+  # musl's probes are CMake's alone; glibc's build adds one of its own.
+  local musl glibc
+  one_set musl >"$BATS_TEST_TMPDIR/musl.out" 2>&1 & musl=$!
+  one_set glibc2.17 >"$BATS_TEST_TMPDIR/glibc.out" 2>&1 & glibc=$!
+  wait "$musl" || fail "$(cat "$BATS_TEST_TMPDIR/musl.out")"
+  wait "$glibc" || fail "$(cat "$BATS_TEST_TMPDIR/glibc.out")"
 }
