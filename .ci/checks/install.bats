@@ -5,16 +5,18 @@
 # `cpack -G DEB` that came between them; an uninstall
 # that refuses a manifest naming files outside its prefix; and a user
 # without root against root's records, whose uninstall fails, naming the
-# file, and whose install stops before it copies anything.
+# file, and whose install stops before it copies anything; the install for
+# yourself into ~/.local, on PATH there, and the README's MANPATH line,
+# with which man finds the page.
 # Needs: root (it installs into /usr/local and runs as the user nobody),
-# g++ cmake libgtest-dev git util-linux dpkg-dev file binutils; /usr/local
+# g++ cmake libgtest-dev git util-linux dpkg-dev file binutils man-db; /usr/local
 # as it found it after.
 # Takes: under a minute (the default build and its suites, and a build of a clone).
 # Run alone: bats .ci/checks/install.bats
 
 setup_file() {
   load helper
-  needs_packages g++ cmake libgtest-dev git util-linux dpkg-dev file binutils
+  needs_packages g++ cmake libgtest-dev git util-linux dpkg-dev file binutils man-db
   preset default
   doc_run_whole README.md "cmake -S . -B build && cmake --build build --parallel"
   chmod 755 "$BATS_RUN_TMPDIR" "$BATS_FILE_TMPDIR"  # the user nobody reaches into it
@@ -162,4 +164,21 @@ user_build() {
   assert_success
   [ ! -e "$root_prefix/bin/listdir" ] || fail "root's uninstall left the tool: $output"
   [ ! -e "$user/build/install_manifest.txt" ] || fail "root's uninstall left its manifest"
+}
+
+@test "the README's install for yourself puts listdir in ~/.local/bin, and its MANPATH finds the page" {
+  local home=$BATS_TEST_TMPDIR/home manpath
+  mkdir -p "$home"
+  # The README builds build-user whole; its install is what this proves.
+  cmake -S . -B build-user -DBUILD_TESTING=OFF >/dev/null && cmake --build build-user >/dev/null
+  run env HOME="$home" bash -c "$(doc_line README.md 'cmake --install build-user --prefix')"
+  assert_success
+  lists_small_folder "$home/.local/bin/listdir"
+  run env HOME="$home" PATH="$home/.local/bin:$PATH" bash -c 'command -v listdir'
+  assert_output "$home/.local/bin/listdir"
+  manpath=$(grep -o 'export MANPATH="[^`]*"' README.md)
+  [ -n "$manpath" ] || fail "README.md gives no MANPATH line"
+  run env HOME="$home" bash -c "$manpath && man -w listdir"
+  assert_output "$home/.local/share/man/man1/listdir.1.gz"
+  rm -rf build-user
 }

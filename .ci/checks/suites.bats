@@ -8,7 +8,8 @@
 # under qemu-user; CONTRIBUTING.md's ctest line
 # of each; only the cases that cannot run there skip, and the cases that
 # need strace, FUSE, a preload or qemu-user pass; memcheck passes the
-# tool's cases and the readdir(3) backend's, and finds faults.
+# tool's cases and the readdir(3) backend's, and finds faults; the
+# README's examples print what it shows.
 # Needs: root (it mounts FUSE file systems), /dev/fuse, ptrace allowed;
 # g++ g++-multilib cmake ninja-build libgtest-dev googletest valgrind strace
 # qemu-user libfuse3-dev fuse3 pkg-config npm openssl.
@@ -93,6 +94,41 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   [ "$(printf '%s\n' "${lines[@]:1}" | sort)" = "$expected" ] ||
     fail "$(printf 'the quick start printed, after its command:\n%s\nnot, in any order:\n%s' \
       "$output" "$expected")"
+}
+
+# readme_examples DIR: each example of README.md, a "$ " line in a plain
+# block with the lines after it, into DIR as N.command and N.expected.
+readme_examples() {
+  awk -v dir="$1" '
+    /^ *```/ { if (block) block = plain = 0; else { block = 1; plain = /```$/ } example = ""; next }
+    plain && /^\$ / {
+      example = dir "/" ++n
+      print substr($0, 3) >(example ".command")
+      printf "" >(example ".expected")
+      next
+    }
+    plain && example != "" { print >(example ".expected") }' README.md
+}
+
+@test "the README's examples print what it shows, a listing's lines in any order" {
+  local dir=$BATS_TEST_TMPDIR example expected actual count=0
+  suites_build >/dev/null || fail "the suites build failed"
+  mkdir -p "$dir/bin" "$dir/examples" "$dir/run/demo/src"
+  ln -s "$PWD/build/listdir" "$dir/bin/listdir"
+  touch "$dir/run/demo/notes.txt" "$dir/run/demo/README"
+  readme_examples "$dir/examples"
+  for example in "$dir"/examples/*.command; do
+    expected=$(cat "${example%.command}.expected")
+    actual=$(cd "$dir/run" && PATH=$dir/bin:$PATH bash -c "$(cat "$example")" 2>&1) || true
+    if ! grep -qv '^demo\\' <<<"$expected"; then
+      expected=$(sort <<<"$expected") actual=$(sort <<<"$actual")
+    fi
+    [ "$actual" = "$expected" ] ||
+      fail "$(printf '$ %s printed:\n%s\nnot, as README.md shows:\n%s' "$(cat "$example")" \
+        "$actual" "$expected")"
+    count=$((count + 1))
+  done
+  [ "$count" -ge 6 ] || fail "README.md has $count examples, not the 6 or more it had"
 }
 
 @test "the README's test command passes every suite of every build" {
