@@ -22,16 +22,17 @@ if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   # i386's C library, which a foreign architecture's libc6-dbg brings.
   if(TARGET readdir_unit_tests)
     add_test(NAME memcheck.readdir_search COMMAND ${memcheck} $<TARGET_FILE:readdir_unit_tests>)
-    set_tests_properties(memcheck.readdir_search PROPERTIES TIMEOUT 120)
+    set_tests_properties(memcheck.readdir_search PROPERTIES TIMEOUT ${hang_timeout})
   endif()
   set_tests_properties(memcheck.listing memcheck.failure memcheck.usage memcheck.word_copies
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT ${hang_timeout})
   # The same command over faults made on purpose must fail, each of them;
   # the program exits 0 on its own, so that only memcheck fails it.
   add_executable(memcheck_faults memcheck_faults.cpp)
   foreach(fault IN ITEMS leak invalid-read)
     add_test(NAME memcheck.finds.${fault} COMMAND ${memcheck} $<TARGET_FILE:memcheck_faults> ${fault})
     add_test(NAME memcheck.finds.${fault}.alone COMMAND memcheck_faults ${fault})
-    set_tests_properties(memcheck.finds.${fault} PROPERTIES WILL_FAIL TRUE TIMEOUT 120)
+    set_tests_properties(memcheck.finds.${fault} PROPERTIES WILL_FAIL TRUE
+                                                            TIMEOUT ${hang_timeout})
   endforeach()
 endif()
