@@ -3,7 +3,8 @@
 # Proves: the .deb that README.md makes and installs, for real: its version,
 # its removal, its files, its Depends and fields, lintian's verdict, its
 # dates, its Maintainer, and a binary that needs the C library alone; cpack
-# stops, naming the tool, where one that the .deb needs is missing.
+# stops, naming the tool, where one that the .deb needs is missing; the
+# weekdays and months that the .deb's and the RPM's changelogs give.
 # Needs: root (it installs and removes the package listdir), g++ cmake
 # libgtest-dev dpkg-dev file binutils lintian devscripts util-linux; the
 # package listdir as it found it after.
@@ -141,4 +142,29 @@ teardown_file() {
   zcat "$changelog" >"$BATS_TEST_TMPDIR/changelog.txt"
   run dpkg-parsechangelog -l "$BATS_TEST_TMPDIR/changelog.txt" --all --show-field Distribution
   [ "$(sort -u <<<"$output")" = unstable ] || fail "distributions: $output"
+}
+
+@test "the changelogs' weekday and month are date's, in every month and around leap days" {
+  local script=$BATS_TEST_TMPDIR/weekdays.cmake dates
+  dates="2027-01-01 2027-01-31 2027-02-01 2027-02-28 2027-03-01 2027-04-30 2027-05-15 2027-06-01
+    2027-07-04 2027-08-31 2027-09-09 2027-10-10 2027-11-11 2027-12-31 2024-02-29 2000-02-29
+    2000-03-01 1900-02-28 1900-03-01 2100-01-01 2026-12-21"
+  cat >"$script" <<SCRIPT
+include("$PWD/cmake/day-of-week.cmake")
+foreach(date IN ITEMS $dates)
+  string(REPLACE "-" ";" parts "\${date}")
+  list(GET parts 0 year)
+  list(GET parts 1 month)
+  list(GET parts 2 day)
+  math(EXPR month "\${month}")
+  math(EXPR day "\${day}")
+  day_of_week(\${year} \${month} \${day} weekday)
+  math(EXPR index "\${month} - 1")
+  list(GET months \${index} name)
+  message("\${date} \${weekday} \${name}")
+endforeach()
+SCRIPT
+  run cmake -P "$script"
+  assert_success
+  assert_output "$(for date in $dates; do echo "$date $(LC_ALL=C date -u -d "$date" '+%a %b')"; done)"
 }
