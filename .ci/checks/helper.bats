@@ -9,7 +9,8 @@
 # warnings_are_errors fails on a build whose compiles take no -Werror, or
 # undo it, or whose warning is no error; .ci/check-windows-readme fails on
 # a README of fewer than five examples; build folders are kept only where
-# made from the sources at hand.
+# made from the sources at hand; needs_packages installs what is missing,
+# and runs apt-get for nothing else.
 # Needs: g++ devscripts (hardening-check), git. Takes: some 5 seconds.
 # Run alone: bats .ci/checks/helper.bats
 
@@ -155,4 +156,17 @@ windows_readme() {
   run doc_run "$doc" 'continued, never'
   assert_failure
   assert_output --partial 'failed with status 1: false && echo "continued, never"'
+}
+
+@test "needs_packages installs the missing packages alone, and nothing where none is missing" {
+  local bin=$BATS_TEST_TMPDIR/bin calls=$BATS_TEST_TMPDIR/apt-get.calls
+  mkdir -p "$bin"
+  printf '#!/bin/sh\necho "$*" >>"%s"\n' "$calls" >"$bin/apt-get"
+  chmod +x "$bin/apt-get"
+  PATH=$bin:$PATH needs_packages bash coreutils
+  [ ! -e "$calls" ] || fail "with nothing missing, needs_packages ran apt-get $(cat "$calls")"
+  PATH=$bin:$PATH needs_packages bash listdir-no-such-package
+  run cat "$calls"
+  assert_line --index 0 'update -qq'
+  assert_line --index 1 --regexp ' install -y -qq listdir-no-such-package$'
 }
