@@ -22,9 +22,9 @@
 # its own, so that no mount or process outlives it.
 # Needs: root (chroot, mount namespaces); mmdebstrap, util-linux, git, and
 # Debian's mirror (LISTDIR_DEBIAN_MIRROR, by default deb.debian.org).
-# Takes: some 21 minutes the first time (the CONTRIBUTING.md root's, with
-# the downloads and zig's C libraries), measured on 15 cores under load;
-# some 11 minutes when the caches are there.
+# Takes: some 12 minutes on 13 cores with every cache empty (the
+# CONTRIBUTING.md root's: its downloads and installs, then its builds);
+# some 42 on two cores that the other checks share.
 # LISTDIR_FRESH_ROOTS names the roots to make, of "readme contributing
 # first-screen" (all three by default), to try one alone.
 # Run alone: bats .ci/checks/fresh-roots.bats

@@ -11,7 +11,8 @@
 # Needs: cmake ninja-build git file binutils npm openssl (zig), googletest,
 # qemu-user, g++ libgtest-dev strace.
 # Takes: about 3 minutes when zig has its C libraries for these machines
-# in its cache, some 10 more the first time.
+# in its cache, some 4 on 15 cores the first time (a set of libraries a
+# machine, two CPU-minutes each).
 # Run alone: bats .ci/checks/machines.bats
 
 setup_file() {
