@@ -71,6 +71,8 @@ unpack_zip() {
 # link_members: the members of libraries that the linker took into
 # listdir.exe, as its link map names them.
 link_members() {
+  # Without the map, awk's complaint would be the output that passes.
+  [ -s build-win/listdir.map ] || { echo "there is no link map build-win/listdir.map"; return 1; }
   awk '/^Archive member included/ { f = 1; next } /^(Discarded|Allocating|Memory map)/ { f = 0 }
     f && /^\// { n = split($1, p, "/"); print p[n] }' build-win/listdir.map | sort -u
 }
