@@ -3,7 +3,8 @@
 # Proves: the win preset cross-builds with warnings as errors and its tests
 # pass under wine, skipping only the cases that need a POSIX host;
 # listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes no stack of
-# its own, and links no runtime code that NOTICES.txt does not name; the
+# its own, and links no runtime code that NOTICES.txt does not name, whose
+# quoted texts are their sources' own (io.h, Debian's record of mingw-w64); the
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
@@ -95,6 +96,22 @@ link_members() {
   for member in $code; do
     grep -qw -- "$member" build-win/NOTICES.txt || fail "NOTICES.txt does not name $member"
   done
+}
+
+@test "each text that the notices quote is the sources' own, word for word" {
+  local sources quote count=0
+  # io.h's comment without its stars, and Debian's record of mingw-w64,
+  # whose copyright fields the notice gives as "Copyright (c)".
+  sources=$({ sed 's/^ *\* \{0,1\}//' /usr/share/mingw-w64/include/io.h
+    sed 's/^Copyright: /Copyright (c) /' /usr/share/doc/mingw-w64-common/copyright; } |
+    tr -s ' \n\t' '   ')
+  while IFS= read -r quote; do
+    [[ "$sources" == *"$quote"* ]] || fail "the notices quote what no source says: $quote"
+    count=$((count + 1))
+  done < <(awk '/^    / { sub(/^ +/, ""); text = text (text == "" ? "" : " ") $0; next }
+    text != "" { print text; text = "" } END { if (text != "") print text }' \
+    doc/windows/NOTICES-mingw-w64.txt | tr -s ' ')
+  [ "$count" -ge 5 ] || fail "the notices quote $count texts, not the 5 or more they did"
 }
 
 @test "under wine, the read error, path limit and ended search cases pass" {
