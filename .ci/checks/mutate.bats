@@ -5,7 +5,8 @@
 # kind of file in turn, never a blank line, a comment or a licence line, and
 # in the documents only their code blocks; finds an owning check for every
 # change that it can draw; and, run on changes to the helper's own check,
-# writes a row for each with its outcome, and their count.
+# writes a row for each with its outcome, and their count; each change's
+# checks have a temporary folder of their own.
 # Needs: python3 git bats bats-support bats-assert. Takes: some 20 seconds.
 # Run alone: bats .ci/checks/mutate.bats
 
@@ -69,4 +70,29 @@ drawn() {
   assert_output 2
   run grep -E '^\| all \|' "$BATS_TEST_TMPDIR/table.md"
   assert_output --regexp '^\| all \| [0-2] \| [0-2] \| 0 \| 0 \|$'
+}
+
+@test "each change's checks have a temporary folder of their own, and it goes with the change" {
+  # A made-up project of one source file, owned by a check that notes its
+  # TMPDIR: two changes must see two folders, neither the pass's own.
+  local project=$BATS_TEST_TMPDIR/project
+  mkdir -p "$project/mutate" "$project/.ci/checks" "$project/src"
+  cp mutate/run "$project/mutate/"
+  echo 'src/* probe' >"$project/mutate/owners"
+  printf 'int first = 1;\nint second = 2;\n' >"$project/src/values.cpp"
+  printf '@test "probe" { echo "$TMPDIR" >>%q; [ -d "$TMPDIR" ]; }\n' \
+    "$BATS_TEST_TMPDIR/seen" >"$project/.ci/checks/probe.bats"
+  git -C "$project" init -q
+  git -C "$project" add .
+  git -C "$project" -c user.name=probe -c user.email=probe@localhost commit -qm probe
+  run env TMPDIR="$BATS_TEST_TMPDIR" "$project/mutate/run" --paths "src/*" -n 2 -j 2 --seed 6 \
+    -o "$BATS_TEST_TMPDIR/table.md"
+  assert_success
+  run sort -u "$BATS_TEST_TMPDIR/seen"
+  assert_equal "${#lines[@]}" 2
+  local folder
+  for folder in "${lines[@]}"; do
+    [[ $folder == "$BATS_TEST_TMPDIR"/listdir-mutate-*/?* ]] || fail "$folder is not the pass's own"
+    [ ! -e "$folder" ] || fail "$folder outlived its change"
+  done
 }
