@@ -4,7 +4,8 @@
 # pass under wine, skipping only the cases that need a POSIX host;
 # listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes no stack of
 # its own, and links no runtime code that NOTICES.txt does not name, whose
-# quoted texts are their sources' own (io.h, Debian's record of mingw-w64); the
+# quoted texts are their sources' own (io.h, Debian's record of mingw-w64),
+# and whose licence of libgcc is the one Debian's record of GCC gives; the
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
@@ -112,6 +113,18 @@ link_members() {
     text != "" { print text; text = "" } END { if (text != "") print text }' \
     doc/windows/NOTICES-mingw-w64.txt | tr -s ' ')
   [ "$count" -ge 5 ] || fail "the notices quote $count texts, not the 5 or more they did"
+}
+
+@test "the notices give libgcc the licence that Debian's record of GCC gives it" {
+  local record notice
+  record=$(tr -s ' \n' '  ' </usr/share/doc/gcc-mingw-w64-base/copyright |
+    grep -oE 'General Public License \(v[0-9.]+ or later\) with version [0-9.]+ of the GCC Runtime' |
+    sed -E 's/.*\(v([0-9.]+) or later\) with version ([0-9.]+) .*/\1 \2/')
+  [ -n "$record" ] || fail "Debian's record of GCC names no licence for its runtime libraries"
+  notice=$(tr -s ' \n' '  ' <doc/windows/NOTICES-mingw-w64.txt |
+    grep -oE 'General Public License, version [0-9.]+, with the GCC Runtime Library Exception, version [0-9]+(\.[0-9]+)*' |
+    sed -E 's/.*License, version ([0-9.]+), with .*, version ([0-9.]+)$/\1 \2/')
+  assert_equal "$notice" "$record"
 }
 
 @test "under wine, the read error, path limit and ended search cases pass" {
