@@ -7,7 +7,8 @@
 # substitution; no pasted apt line waits for an answer that the next
 # pasted line would give; an install line ends its block, as apt's dpkg
 # would read the lines pasted after it; and apt-get update comes once,
-# before the first install.
+# before the first install; the CMake that the README names is the one that
+# every CMakeLists.txt and preset file asks for.
 # Needs: python3. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
@@ -108,5 +109,21 @@ if sentences < 10:
     first=$(grep -n 'sudo ' "$file" | grep -v 'Drop `sudo`' | head -n 1 | cut -d: -f1)
     note=$(grep -n 'Drop `sudo` where you are root' "$file" | head -n 1 | cut -d: -f1)
     [ -n "$note" ] && [ "$note" -lt "$first" ] || fail "$file: sudo on line $first, no note before it"
+  done
+}
+
+@test "the CMake that the README names is the least that every CMakeLists.txt and preset file asks" {
+  local named file asked
+  named=$(grep -oE 'CMake [0-9]+\.[0-9]+ or later' README.md | head -n 1 | cut -d ' ' -f 2)
+  [ -n "$named" ] || fail "README.md names no CMake as the least"
+  for file in $(git ls-files '*CMakeLists.txt'); do
+    asked=$(sed -nE 's/^cmake_minimum_required\(VERSION ([0-9.]+)\)$/\1/p' "$file")
+    [ -z "$asked" ] || [ "$asked" = "$named" ] || fail "$file asks for CMake $asked, not $named"
+  done
+  for file in $(git ls-files '*CMakePresets.json'); do
+    asked=$(python3 -c 'import json, sys
+need = json.load(open(sys.argv[1]))["cmakeMinimumRequired"]
+print(need["major"], need["minor"], sep=".")' "$file")
+    [ "$asked" = "$named" ] || fail "$file asks for CMake $asked, not $named"
   done
 }
