@@ -2,14 +2,15 @@
 # SPDX-License-Identifier: MIT
 # Proves: the man page names the version and date of NEWS.md's newest
 # release, groff finds nothing to warn of, and the literal messages show
-# whole, without double spaces or hyphenated line ends, at every width.
-# Needs: g++ cmake libgtest-dev groff-base man-db.
+# whole, without double spaces or hyphenated line ends, at every width; its
+# examples print what it shows, and its error numbers are the platform's.
+# Needs: g++ cmake libgtest-dev groff-base man-db python3.
 # Takes: under a minute (the default build and its suites, where it is not there yet).
 # Run alone: bats .ci/checks/man-page.bats
 
 setup_file() {
   load helper
-  needs_packages g++ cmake libgtest-dev groff-base man-db
+  needs_packages g++ cmake libgtest-dev groff-base man-db python3
   preset default
 }
 
@@ -48,4 +49,34 @@ setup() { load helper; }
       grep -nE "[^ ]  +[^ ]|[[:alpha:]][-‐]\$" | grep -vE "^[0-9]+: +[01] {6}"' - "$width"
     assert_output '' || fail "double spaces or hyphens in the man page at width $width"
   done
+}
+
+@test "the man page's examples print what it shows, a listing's lines in any order" {
+  local pages=$BATS_TEST_TMPDIR/examples command count=0
+  mkdir -p "$pages" "$BATS_TEST_TMPDIR/run/demo"
+  touch "$BATS_TEST_TMPDIR/run/demo/notes.txt"
+  # Each "$ command" of EXAMPLES into N.command, the lines under it into N.shown.
+  LC_ALL=C.UTF-8 MANWIDTH=100 man -l build/listdir.1 2>/dev/null |
+    sed -n '/^EXAMPLES$/,/^SEE ALSO$/p' |
+    awk -v to="$pages" '/^ +\$ / { n++; open = 1; sub(/^ +\$ /, ""); print > (to "/" n ".command"); next }
+      /^$/ { open = 0 } open { sub(/^ +/, ""); print > (to "/" n ".shown") }'
+  for command in "$pages"/*.command; do
+    run bash -c "cd \"\$1\" && PATH=\"\$2:\$PATH\" && $(cat "$command")" - \
+      "$BATS_TEST_TMPDIR/run" "$PWD/build"
+    assert_success
+    assert_equal "$(sort <<<"$output")" "$(sort "${command%.command}.shown")"
+    count=$((count + 1))
+  done
+  [ "$count" -ge 2 ] || fail "the man page shows $count examples, not the 2 or more it did"
+}
+
+@test "the error numbers that the man page gives are the platform's" {
+  local pair count=0
+  while read -r pair; do
+    [ "${pair%% *}" = "$(python3 -c 'import errno, sys; print(getattr(errno, sys.argv[1]))' \
+      "$(tr -d '()' <<<"${pair#* }")")" ] || fail "the man page gives $pair"
+    count=$((count + 1))
+  done < <(MANWIDTH=100 man -l build/listdir.1 2>/dev/null | tr -s ' \n' '  ' |
+    grep -oE '[0-9]+ \(E[A-Z]+\)')
+  [ "$count" -ge 5 ] || fail "the man page gives $count error numbers, not the 5 or more it did"
 }
