@@ -6,8 +6,7 @@
 # in the documents only their code blocks; finds an owning check for every
 # change that it can draw; and, run on changes to the helper's own check,
 # writes a row for each with its outcome, and their count; each change's
-# checks have a temporary folder of their own, and the benchmark's folders
-# stay where a check run alone keeps them.
+# checks have a temporary folder of their own.
 # Needs: python3 git bats bats-support bats-assert. Takes: some 20 seconds.
 # Run alone: bats .ci/checks/mutate.bats
 
@@ -73,7 +72,7 @@ drawn() {
   assert_output --regexp '^\| all \| [0-2] \| [0-2] \| 0 \| 0 \|$'
 }
 
-@test "each change's checks have a temporary folder of their own, and it goes with the change; the benchmark's stays" {
+@test "each change's checks have a temporary folder of their own, and it goes with the change" {
   # A made-up project of one source file, owned by a check that notes its
   # TMPDIR: two changes must see two folders, neither the pass's own.
   local project=$BATS_TEST_TMPDIR/project
@@ -81,8 +80,8 @@ drawn() {
   cp mutate/run "$project/mutate/"
   echo 'src/* probe' >"$project/mutate/owners"
   printf 'int first = 1;\nint second = 2;\n' >"$project/src/values.cpp"
-  printf '@test "probe" { echo "$TMPDIR" >>%q; echo "$LISTDIR_BENCH_DIR" >>%q; [ -d "$TMPDIR" ]; }\n' \
-    "$BATS_TEST_TMPDIR/seen" "$BATS_TEST_TMPDIR/bench" >"$project/.ci/checks/probe.bats"
+  printf '@test "probe" { echo "$TMPDIR" >>%q; [ -d "$TMPDIR" ]; }\n' \
+    "$BATS_TEST_TMPDIR/seen" >"$project/.ci/checks/probe.bats"
   git -C "$project" init -q
   git -C "$project" add .
   git -C "$project" -c user.name=probe -c user.email=probe@localhost commit -qm probe
@@ -96,7 +95,4 @@ drawn() {
     [[ $folder == "$BATS_TEST_TMPDIR"/listdir-mutate-*/?* ]] || fail "$folder is not the pass's own"
     [ ! -e "$folder" ] || fail "$folder outlived its change"
   done
-  # The speed check's counts hang on its folders' paths: they stay the pass's.
-  run sort -u "$BATS_TEST_TMPDIR/bench"
-  assert_output "$BATS_TEST_TMPDIR/listdir-bench"
 }

@@ -97,8 +97,8 @@ setup_file() {
   # The binary's path, and the folder that valgrind runs in, move the
   # start-up counts by a few dozen instructions: the binaries measured are
   # copies, run in their folder, whose path has the same length on every
-  # run and from any clone.
-  LISTDIR_SPEED_BINARIES=$(mktemp -d "${TMPDIR:-/tmp}/listdir-speed.XXXXXX")
+  # run, from any clone and under any TMPDIR.
+  LISTDIR_SPEED_BINARIES=$(mktemp -d /tmp/listdir-speed.XXXXXX)
   export LISTDIR_SPEED_BINARIES
 }
 
@@ -106,7 +106,9 @@ teardown_file() { rm -rf "$LISTDIR_SPEED_BINARIES"; }
 
 setup() {
   load helper
-  source bench/counts.bash
+  # The folders listed lie where the thresholds were measured, whatever
+  # LISTDIR_BENCH_DIR or TMPDIR say: their paths' lengths move the counts.
+  LISTDIR_BENCH_DIR=/tmp/listdir-bench source bench/counts.bash
 }
 
 tool_of() { if [ "$1" = default ]; then echo build/listdir; else echo build-musl/listdir; fi; }
