@@ -4,8 +4,9 @@
 # LICENSE and README, owned 0/0 with modes 0644 and 0755, whoever builds
 # them and under any umask, and two builders give the same bytes; the
 # README's install from one and its removal, and the tarball's README's own
-# installs. The user nobody builds from a copy that it can reach, so that
-# the check runs from a checkout anywhere, /root included.
+# installs and the commands that it quotes. The user nobody builds from a
+# copy that it can reach, so that the check runs from a checkout anywhere,
+# /root included.
 # Needs: root (it installs into /usr/local, as it found it after, and runs
 # as the user nobody), cmake ninja-build git file man-db npm openssl (zig),
 # googletest (the aarch64 build holds its unit tests).
@@ -93,6 +94,37 @@ expected_contents() {  # expected_contents NAME
   HOME=$home doc_run README 'install -D -m 644 listdir.1 ~/.local/share/man/man1/listdir.1'
   lists_small_folder "$home/.local/bin/listdir"
   [ -f "$home/.local/share/man/man1/listdir.1" ] || fail "no man page under ~/.local"
+}
+
+@test "each command that the tarball's README quotes does what it says, or is the sources' own" {
+  local tarball name text quote count=0
+  tarball=$(ls build-musl/listdir-*-x86_64-linux-musl.tar.gz)
+  name=$(basename "$tarball" .tar.gz)
+  tar -xzf "$tarball" -C "$BATS_TEST_TMPDIR"
+  cd "$BATS_TEST_TMPDIR/$name"
+  text=$(tr -s ' \n' '  ' <README)
+  while IFS= read -r quote; do
+    count=$((count + 1))
+    case $quote in
+      'listdir DIR' | 'man listdir' | "$(uname -m)") ;;
+      'uname -m')
+        [[ $text == *"where \`uname -m\` prints \`$(uname -m)\`."* ]] ||
+          fail "the README of the $(uname -m) tarball says that uname -m prints otherwise" ;;
+      'listdir '*'| iconv '*)
+        run env PATH="$PWD:$PATH" sh -c "$quote"
+        assert_output "함수 _findfirst() [missing\\*.*] 실패: 2" ;;
+      'listdir '*)
+        [[ $text == *"\`$quote\` prints the failure line for a path named \"${quote#listdir }\""* ]] ||
+          fail "the README says otherwise of what \`$quote\` prints"
+        run env PATH="$PWD:$PATH" sh -c "$quote | iconv -f cp949 -t utf-8"
+        assert_output "함수 _findfirst() [${quote#listdir }\\*.*] 실패: 2" ;;
+      'cmake '* | 'export '*)
+        grep -qF -- "$quote" "$OLDPWD/README.md" "$OLDPWD/CONTRIBUTING.md" ||
+          fail "neither README.md nor CONTRIBUTING.md gives \`$quote\`" ;;
+      *) fail "the README quotes \`$quote\`, which this test does not know" ;;
+    esac
+  done < <(grep -oE '`[^`]+`' <<<"$text" | tr -d '`')
+  [ "$count" -ge 8 ] || fail "the README quotes $count commands, not the 8 or more it did"
 }
 
 # nobody_build: a clone made and built by the user nobody under umask 002,
