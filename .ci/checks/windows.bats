@@ -6,6 +6,7 @@
 # its own, and links no runtime code that NOTICES.txt does not name, whose
 # quoted texts are their sources' own (io.h, Debian's record of mingw-w64),
 # and whose licence of libgcc is the one Debian's record of GCC gives; the
+# README's code pages are iconv's, and its chcp lines name them; the
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
@@ -125,6 +126,33 @@ link_members() {
     grep -oE 'General Public License, version [0-9.]+, with the GCC Runtime Library Exception, version [0-9]+(\.[0-9]+)*' |
     sed -E 's/.*License, version ([0-9.]+), with .*, version ([0-9.]+)$/\1 \2/')
   assert_equal "$notice" "$record"
+}
+
+@test "the code pages that the README shows bytes in are iconv's, and its chcp lines name them" {
+  local text korean line page shown
+  text=$(tr -d '\r' <doc/windows/README.txt | tr -s ' \n' '  ')
+  # The failure line's Korean words, in the code page that the README names.
+  korean=$(sed -nE 's/.*written as bytes of the Korean code page ([0-9]+), ([0-9A-F ]+) and ([0-9A-F ]+), .*/\1 \2 \3/p' <<<"$text")
+  assert_equal "$korean" "949 $(printf 함수 | iconv -t CP949 | od -An -tx1 | tr a-f A-F | xargs) $(
+    printf 실패 | iconv -t CP949 | od -An -tx1 | tr a-f A-F | xargs)"
+  # Those bytes as a console in another code page shows them.
+  while read -r page shown; do
+    assert_equal "$shown" "$(printf '\xc7\xd4\xbc\xf6 _findfirst() [...] \xbd\xc7\xc6\xd0: 2' |
+      iconv -f "CP$page" -t UTF-8)"
+  done < <(tr -d '\r' <doc/windows/README.txt |
+    sed -nE 's/^    code page ([0-9]+) \([A-Za-z]+\): +(.*)$/\1 \2/p')
+  [[ $text == *"switch the console to code page 949 first (chcp 949)"* ]] ||
+    fail "the README's chcp for the Korean words is not 949"
+  # An accented name: its byte in the ANSI code page, as the OEM one shows it.
+  line=$(grep -oE 'café\.txt is written as the bytes c a f [0-9A-F]{2} \. t x t, and code page [0-9]+ shows [0-9A-F]{2} as .:' <<<"$text")
+  [ -n "$line" ] || fail "the README shows no accented name's bytes"
+  [[ $line == *"c a f $(printf é | iconv -t CP1252 | od -An -tx1 | tr a-f A-F | xargs) ."* ]] ||
+    fail "café.txt is not written so in code page 1252: $line"
+  page=$(sed -E 's/.*and code page ([0-9]+) shows.*/\1/' <<<"$line")
+  [[ $line == *"shows E9 as $(printf '\xe9' | iconv -f "CP$page" -t UTF-8):" ]] ||
+    fail "code page $page does not show E9 so: $line"
+  [[ $text == *"(1252 on Western Windows)"*"the ANSI code page first (chcp 1252)"* ]] ||
+    fail "the README's chcp for accented names is not the ANSI code page that it names"
 }
 
 @test "under wine, the read error, path limit and ended search cases pass" {
