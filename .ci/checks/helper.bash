@@ -168,7 +168,8 @@ doc_packages() {
 # warnings_are_errors BUILD: every compile command of BUILD for a source of
 # this project (GoogleTest's are not) takes -Werror, which no later flag
 # undoes, and the command of the tool's main.cpp, given a file that warns
-# instead, fails on its warning.
+# instead, fails on each of its warnings: one of -Wall's, one of -Wextra's
+# and one of -Wpedantic's.
 warnings_are_errors() {
   local commands lacking main source log
   commands=$(sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$1/compile_commands.json" |
@@ -179,9 +180,14 @@ warnings_are_errors() {
   main=$(grep -m 1 ' -c [^ ]*/src/main\.cpp$' <<<"$commands") ||
     { echo "$1 does not compile src/main.cpp"; return 1; }
   source=$(mktemp --suffix=.cpp)
-  echo 'int main() { int unused = 0; return 0; }' >"$source"
+  printf '%s\n' 'struct Empty { int zero[0]; };' 'static int two(int unused_parameter) { return 2; }' \
+    'int main() { int unused_variable = 0; return two(0) - 2; }' >"$source"
   main=$(sed "s| -o [^ ]* | -o /dev/null |; s| -c [^ ]*\$| -c $source|" <<<"$main")
   log=$(cd "$1" && eval "$main" 2>&1)
   rm -f "$source"
-  grep -q 'unused.*Werror' <<<"$log" || { printf '%s: a warning is no error:\n%s\n' "$1" "$log"; return 1; }
+  local warning
+  for warning in unused_variable unused_parameter zero; do
+    grep -q "$warning.*Werror" <<<"$log" ||
+      { printf '%s: a warning is no error (%s):\n%s\n' "$1" "$warning" "$log"; return 1; }
+  done
 }

@@ -7,7 +7,7 @@
 # on into; needs_libc_alone fails on a
 # binary that needs more than the C library or is not hardened;
 # warnings_are_errors fails on a build whose compiles take no -Werror, or
-# undo it, or whose warning is no error; .ci/check-windows-readme fails on
+# undo it, or lack one of -Wall, -Wextra and -Wpedantic; .ci/check-windows-readme fails on
 # a README of fewer than five examples; build folders are kept only where
 # made from the sources at hand; needs_packages installs what is missing,
 # and runs apt-get for nothing else.
@@ -97,19 +97,22 @@ build_with() {
   echo "$build"
 }
 
-@test "warnings_are_errors passes -Werror alone, and fails without it, undone or with no warning" {
-  local compile="g++ -Isrc -std=c++17 -o main.o -c $PWD/src/main.cpp"
-  run warnings_are_errors "$(build_with "${compile/ -o/ -Wall -Werror -o}")"
+@test "warnings_are_errors passes -Werror with every warning, and fails without it, undone or with a warning less" {
+  local compile="g++ -Isrc -std=c++17 -o main.o -c $PWD/src/main.cpp" warnings flag
+  warnings="-Wall -Wextra -Wpedantic"
+  run warnings_are_errors "$(build_with "${compile/ -o/ $warnings -Werror -o}")"
   assert_success
-  run warnings_are_errors "$(build_with "${compile/ -o/ -Wall -o}")"
+  run warnings_are_errors "$(build_with "${compile/ -o/ $warnings -o}")"
   assert_failure
   assert_output --partial 'compiles without -Werror'
-  run warnings_are_errors "$(build_with "${compile/ -o/ -Wall -Werror -Wno-error -o}")"
+  run warnings_are_errors "$(build_with "${compile/ -o/ $warnings -Werror -Wno-error -o}")"
   assert_failure
   assert_output --partial 'compiles without -Werror'
-  run warnings_are_errors "$(build_with "${compile/ -o/ -Werror -o}")"
-  assert_failure
-  assert_output --partial 'a warning is no error'
+  for flag in $warnings; do
+    run warnings_are_errors "$(build_with "${compile/ -o/ ${warnings/$flag/} -Werror -o}")"
+    assert_failure
+    assert_output --partial 'a warning is no error'
+  done
 }
 
 # windows_readme COUNT: a Windows README of COUNT examples, each a prompt
