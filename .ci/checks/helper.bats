@@ -4,11 +4,11 @@
 # pass what they should fail. doc_run fails on a failing command, on a CMake
 # warning of any form, on a line that the document lacks or holds twice,
 # and runs the line as the document writes it, with the lines that it runs
-# on into; needs_libc_alone fails on a
-# binary that needs more than the C library or is not hardened;
-# warnings_are_errors fails on a build whose compiles take no -Werror, or
-# undo it, or lack one of -Wall, -Wextra and -Wpedantic; .ci/check-windows-readme fails on
-# a README of fewer than five examples; build folders are kept only where
+# on into; needs_libc_alone fails on a binary that needs more than the C
+# library or is not hardened; warnings_are_errors fails on a build whose
+# compiles take no -Werror, or undo it, or lack one of -Wall, -Wextra and
+# -Wpedantic; .ci/check-windows-readme fails on a README of fewer than five
+# examples; build folders are kept only where
 # made from the sources at hand; needs_packages installs what is missing,
 # and runs apt-get for nothing else.
 # Needs: g++ devscripts (hardening-check), git. Takes: some 5 seconds.
