@@ -5,9 +5,9 @@
 # listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes no stack of
 # its own, and links no runtime code that NOTICES.txt does not name, whose
 # quoted texts are their sources' own (io.h, Debian's record of mingw-w64),
-# and whose licence of libgcc is the one Debian's record of GCC gives; the
-# README's code pages are iconv's, and its chcp lines name them; the
-# ZIP holds the four files, in CR LF, and its listdir.exe lists; the
+# naming io.h's inline functions that the search calls, and whose licence
+# of libgcc is the one Debian's record of GCC gives; the README's code
+# pages are iconv's, and its chcp lines name them; the ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
 # No memory checker runs the Windows build here: valgrind cannot follow a
@@ -126,6 +126,19 @@ link_members() {
     grep -oE 'General Public License, version [0-9.]+, with the GCC Runtime Library Exception, version [0-9]+(\.[0-9]+)*' |
     sed -E 's/.*License, version ([0-9.]+), with .*, version ([0-9.]+)$/\1 \2/')
   assert_equal "$notice" "$record"
+}
+
+@test "the notices name each of io.h's inline functions that the Windows search calls" {
+  local inline named name count=0
+  inline=$(sed -nE 's/^ *__CRT_INLINE [^(]* __cdecl ([_a-z0-9]+)\(.*/\1/p' /usr/share/mingw-w64/include/io.h)
+  named=$(tr -s ' \n' '  ' <doc/windows/NOTICES-mingw-w64.txt |
+    grep -oE 'the inline [^,;]* of the header io\.h')
+  for name in $(grep -oE '\b_[a-z0-9]+\b' src/dir_search_win32.cpp | sort -u); do
+    grep -qx -- "$name" <<<"$inline" || continue
+    count=$((count + 1))
+    grep -qw -- "$name" <<<"$named" || fail "the notices do not name io.h's inline $name"
+  done
+  [ "$count" -ge 2 ] || fail "the Windows search calls $count of io.h's inline functions, not the 2 it did"
 }
 
 @test "the code pages that the README shows bytes in are iconv's, and its chcp lines name them" {
