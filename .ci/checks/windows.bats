@@ -7,9 +7,10 @@
 # quoted texts are their sources' own (io.h, Debian's record of mingw-w64),
 # naming io.h's inline functions that the search calls, and whose licence
 # of libgcc is the one Debian's record of GCC gives; the README's code
-# pages are iconv's, and its chcp lines name them; the ZIP holds the four files, in CR LF, and its listdir.exe lists; the
-# README's examples hold, from the build and from the ZIP. "Warnings as
-# errors" is read from every compile command, and a warning fails one.
+# pages are iconv's, and its chcp lines name them; the ZIP holds the four
+# files, in CR LF, and its listdir.exe lists; the README's examples hold,
+# from the build and from the ZIP. "Warnings as errors" is read from every
+# compile command, and a warning fails one.
 # No memory checker runs the Windows build here: valgrind cannot follow a
 # program into wine, and mingw-w64's GCC has no AddressSanitizer. That its
 # names are copied within their memory, which the Windows runtime holds
