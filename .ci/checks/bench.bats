@@ -7,7 +7,7 @@
 # microsecond and a minute, as a time in seconds or microseconds would
 # not be), peak RSS in KiB; and it says that CI guards the counts, not
 # time. Whether a figure is good is for the speed check's counts: no wall
-# time is held to a bound here.
+# time is held to a bound here. Any other argument gets the usage line.
 # Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
 # time pkg-config libfuse3-dev fuse3, npm openssl (zig).
 # Takes: about 3 minutes.
@@ -91,5 +91,13 @@ table() { quick_run | grep '^| ' | tail -n +2; }
           print label ", column " i - 1 ": " figure " ms is no wall time in milliseconds"
       }
     }' <(table)
+  assert_output ""
+}
+
+@test "any other argument gets the usage line on standard error and status 2, before any work" {
+  run bash -c 'bench/run --fast 2>&1 >/dev/null'
+  assert_equal "$status" 2
+  assert_output "usage: bench/run [--quick]"
+  run bash -c 'bench/run --fast 2>/dev/null'
   assert_output ""
 }
