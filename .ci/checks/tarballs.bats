@@ -97,7 +97,8 @@ expected_contents() {  # expected_contents NAME
 }
 
 @test "each command that the tarball's README quotes does what it says, or is the sources' own" {
-  local tarball name text quote count=0
+  local tarball name text quote count=0 version
+  version=$(news_version)
   tarball=$(ls build-musl/listdir-*-x86_64-linux-musl.tar.gz)
   name=$(basename "$tarball" .tar.gz)
   tar -xzf "$tarball" -C "$BATS_TEST_TMPDIR"
@@ -125,6 +126,9 @@ expected_contents() {  # expected_contents NAME
     esac
   done < <(grep -oE '`[^`]+`' <<<"$text" | tr -d '`')
   [ "$count" -ge 8 ] || fail "the README quotes $count commands, not the 8 or more it did"
+  # The source archive that it names is the one that package_source makes.
+  [[ $text == *" listdir-$version-Source.tar.gz. "* ]] ||
+    fail "the README names another source archive than listdir-$version-Source.tar.gz"
 }
 
 # nobody_build: a clone made and built by the user nobody under umask 002,
