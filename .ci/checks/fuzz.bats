@@ -4,7 +4,8 @@
 # command, and a warning fails one), and its bounded run from the seeds (30
 # seconds, `ctest --preset fuzz`) finds no crash, no leak and no undefined
 # behaviour in the path handling. Its final stats are shown. (clang-tidy of
-# the fuzz target is in lint.bats.)
+# the fuzz target is in lint.bats.) Its flags stop it on the first undefined
+# behaviour, as on a crash.
 # Needs: clang libclang-rt-14-dev cmake ninja-build.
 # Takes: about a minute (the build, then 30 seconds of fuzzing).
 # Run alone: bats .ci/checks/fuzz.bats
@@ -27,4 +28,24 @@ setup() { load helper; }
   assert_line --regexp '^Done [0-9]+ runs in (29|[3-9][0-9]) second'
   assert_line --regexp '^stat::number_of_executed_units: [1-9][0-9]*$'
   sed 's/^/# /' <<<"$output" >&3
+}
+
+@test "the fuzz target's flags stop it on undefined behaviour, as on a crash" {
+  # A fuzz target of one signed overflow, compiled as pattern_fuzzer.cpp is.
+  local compile probe=$BATS_TEST_TMPDIR/probe
+  [ -f build-fuzz/compile_commands.json ] || run doc_run CONTRIBUTING.md 'cmake --preset fuzz &&'
+  compile=$(sed -n 's/^ *"command": "\(.*\)",$/\1/p' build-fuzz/compile_commands.json |
+    grep -m 1 ' -c [^ ]*/fuzz/pattern_fuzzer\.cpp$') ||
+    fail "build-fuzz does not compile fuzz/pattern_fuzzer.cpp"
+  printf '%s\n' '#include <climits>' '#include <cstddef>' '#include <cstdint>' \
+    'extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t size) {' \
+    '  int value = INT_MAX - 1;' '  value += static_cast<int>(size);' '  return value == 0;' '}' \
+    >"$probe.cpp"
+  compile=$(sed "s| -o [^ ]* | -o $probe.o |; s| -c [^ ]*\$| -c $probe.cpp|" <<<"$compile")
+  (cd build-fuzz && eval "$compile") || fail "the probe does not compile as the fuzz target does"
+  "${compile%% *}" -fsanitize=fuzzer,address,undefined "$probe.o" -o "$probe"
+  printf ab >"$probe.input"
+  run "$probe" "$probe.input"
+  assert_failure
+  assert_output --partial 'runtime error: signed integer overflow'
 }
