@@ -7,7 +7,9 @@
 # microsecond and a minute, as a time in seconds or microseconds would
 # not be), peak RSS in KiB; and it says that CI guards the counts, not
 # time. Whether a figure is good is for the speed check's counts: no wall
-# time is held to a bound here. Any other argument gets the usage line.
+# time is held to a bound here. Any other argument gets the usage line; a
+# missing tool is installed with apt-get, asking nothing, and a refused
+# install stops the run.
 # Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
 # time pkg-config libfuse3-dev fuse3, npm openssl (zig).
 # Takes: about 3 minutes.
@@ -100,4 +102,29 @@ table() { quick_run | grep '^| ' | tail -n +2; }
   assert_output "usage: bench/run [--quick]"
   run bash -c 'bench/run --fast 2>/dev/null'
   assert_output ""
+}
+
+@test "a tool that is missing is installed with apt-get, asking nothing, and a refused install stops the run" {
+  # A PATH of every command but one, and an apt-get that notes its
+  # arguments, and refuses each install, saying so.
+  local path=$BATS_TEST_TMPDIR/path tool package
+  mkdir -p "$path"
+  find /usr/local/bin /usr/local/sbin /usr/bin /usr/sbin /bin /sbin -maxdepth 1 \
+    \( -type f -o -type l \) -perm -u+x -exec ln -sf {} "$path/" \; 2>/dev/null
+  printf '#!/bin/sh\necho "$*" >>"%s/apt-get.log"\n[ "$1" = update ] && exit 0\necho "apt-get: $* refused"\nexit 1\n' \
+    "$BATS_TEST_TMPDIR" >"$path/apt-get"
+  chmod +x "$path/apt-get"
+  while read -r tool package; do
+    mv "$path/$tool" "$BATS_TEST_TMPDIR/hidden"
+    rm -f "$BATS_TEST_TMPDIR/apt-get.log"
+    run env PATH="$path" bash -c 'bench/run --quick 2>&1 >/dev/null 3>&-'
+    mv "$BATS_TEST_TMPDIR/hidden" "$path/$tool"
+    assert_failure
+    assert_output "$(printf '%s\n' "bench: $tool is missing; installing Debian's $package" \
+      "apt-get: install -y $package refused" "apt-get: install -y $package refused")"
+    assert_equal "$(cat "$BATS_TEST_TMPDIR/apt-get.log")" \
+      "$(printf '%s\n' "install -y $package" update "install -y $package")"
+  done < <(sed -nE 's/^need ([^ /]+) ([^ ]+)$/\1 \2/p' bench/run)
+  [ "$(sed -nE 's/^need ([^ /]+) ([^ ]+)$/\1 \2/p' bench/run | wc -l)" -ge 9 ] ||
+    fail "bench/run needs fewer than the 9 tools it did"
 }
