@@ -107,17 +107,19 @@ table() { quick_run | grep '^| ' | tail -n +2; }
 @test "a tool that is missing is installed with apt-get, asking nothing, and a refused install stops the run" {
   # A PATH of every command but one, and an apt-get that notes its
   # arguments, and refuses each install, saying so.
-  local path=$BATS_TEST_TMPDIR/path tool package
-  mkdir -p "$path"
+  # The links are the commands themselves: nothing is written through one.
+  local path=$BATS_TEST_TMPDIR/path fake=$BATS_TEST_TMPDIR/fake tool package
+  mkdir -p "$path" "$fake"
   find /usr/local/bin /usr/local/sbin /usr/bin /usr/sbin /bin /sbin -maxdepth 1 \
     \( -type f -o -type l \) -perm -u+x -exec ln -sf {} "$path/" \; 2>/dev/null
+  rm "$path/apt-get"
   printf '#!/bin/sh\necho "$*" >>"%s/apt-get.log"\n[ "$1" = update ] && exit 0\necho "apt-get: $* refused"\nexit 1\n' \
-    "$BATS_TEST_TMPDIR" >"$path/apt-get"
-  chmod +x "$path/apt-get"
+    "$BATS_TEST_TMPDIR" >"$fake/apt-get"
+  chmod +x "$fake/apt-get"
   while read -r tool package; do
     mv "$path/$tool" "$BATS_TEST_TMPDIR/hidden"
     rm -f "$BATS_TEST_TMPDIR/apt-get.log"
-    run env PATH="$path" bash -c 'bench/run --quick 2>&1 >/dev/null 3>&-'
+    run env PATH="$fake:$path" bash -c 'bench/run --quick 2>&1 >/dev/null 3>&-'
     mv "$BATS_TEST_TMPDIR/hidden" "$path/$tool"
     assert_failure
     assert_output "$(printf '%s\n' "bench: $tool is missing; installing Debian's $package" \
