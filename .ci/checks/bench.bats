@@ -7,9 +7,10 @@
 # microsecond and a minute, as a time in seconds or microseconds would
 # not be), peak RSS in KiB; and it says that CI guards the counts, not
 # time. Whether a figure is good is for the speed check's counts: no wall
-# time is held to a bound here. Any other argument gets the usage line; a
-# missing tool is installed with apt-get, asking nothing, and a refused
-# install stops the run.
+# time is held to a bound here. The listdir and musl listdir measured are
+# the default and musl presets' own, byte for byte. Any other argument gets
+# the usage line; a missing tool is installed with apt-get, asking nothing,
+# and a refused install stops the run.
 # Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
 # time pkg-config libfuse3-dev fuse3, npm openssl (zig).
 # Takes: about 3 minutes.
@@ -94,6 +95,15 @@ table() { quick_run | grep '^| ' | tail -n +2; }
       }
     }' <(table)
   assert_output ""
+}
+
+@test "the benchmark's listdir and musl listdir are the default and musl presets' own, byte for byte" {
+  run quick_run
+  assert_line "status 0"
+  cmake --preset default >/dev/null && cmake --build build --target listdir >/dev/null
+  cmake --preset musl >/dev/null && cmake --build build-musl --target listdir >/dev/null
+  cmp build/listdir build-bench/listdir || fail "the benchmark's listdir is not the default preset's"
+  cmp build-musl/listdir build-bench-musl/listdir || fail "the benchmark's musl listdir is not the musl preset's"
 }
 
 @test "any other argument gets the usage line on standard error and status 2, before any work" {
