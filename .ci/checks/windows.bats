@@ -7,10 +7,11 @@
 # quoted texts are their sources' own (io.h, Debian's record of mingw-w64),
 # naming io.h's inline functions that the search calls, and whose licence
 # of libgcc is the one Debian's record of GCC gives; the README's code
-# pages are iconv's, and its chcp lines name them; the ZIP holds the four
-# files, in CR LF, and its listdir.exe lists; the README's examples hold,
-# from the build and from the ZIP. "Warnings as errors" is read from every
-# compile command, and a warning fails one.
+# pages are iconv's, its chcp lines name them, and its error numbers are
+# the C runtime's; the ZIP holds the four files, in CR LF, and its
+# listdir.exe lists; the README's examples hold, from the build and from
+# the ZIP. "Warnings as errors" is read from every compile command, and a
+# warning fails one.
 # No memory checker runs the Windows build here: valgrind cannot follow a
 # program into wine, and mingw-w64's GCC has no AddressSanitizer. That its
 # names are copied within their memory, which the Windows runtime holds
@@ -140,6 +141,17 @@ link_members() {
     grep -qw -- "$name" <<<"$named" || fail "the notices do not name io.h's inline $name"
   done
   [ "$count" -ge 2 ] || fail "the Windows search calls $count of io.h's inline functions, not the 2 it did"
+}
+
+@test "the error numbers that the README gives are the C runtime's" {
+  local number name count=0
+  while read -r number name; do
+    grep -qE "^#define $name $number\$" /usr/share/mingw-w64/include/errno.h ||
+      fail "the README gives $number for $name"
+    count=$((count + 1))
+  done < <(tr -d '\r' <doc/windows/README.txt | tr -s ' \n' '  ' |
+    grep -oE '[0-9]+ is E[A-Z]+' | sed 's/ is / /')
+  [ "$count" -ge 3 ] || fail "the README gives $count error numbers, not the 3 or more it did"
 }
 
 @test "the code pages that the README shows bytes in are iconv's, and its chcp lines name them" {
