@@ -3,7 +3,8 @@
 # Proves: the man page names the version and date of NEWS.md's newest
 # release, groff finds nothing to warn of, and the literal messages show
 # whole, without double spaces or hyphenated line ends, at every width; its
-# examples print what it shows, and its error numbers are the platform's.
+# examples print what it shows, its error numbers are the platform's, and
+# the pages that SEE ALSO names are there.
 # Needs: g++ cmake libgtest-dev groff-base man-db python3.
 # Takes: under a minute (the default build and its suites, where it is not there yet).
 # Run alone: bats .ci/checks/man-page.bats
@@ -79,4 +80,14 @@ setup() { load helper; }
   done < <(MANWIDTH=100 man -l build/listdir.1 2>/dev/null | tr -s ' \n' '  ' |
     grep -oE '[0-9]+ \(E[A-Z]+\)')
   [ "$count" -ge 5 ] || fail "the man page gives $count error numbers, not the 5 or more it did"
+}
+
+@test "each page that SEE ALSO names is there, in the section that it gives" {
+  local name section count=0
+  while read -r name section; do
+    man -w "$section" "$name" >/dev/null || fail "SEE ALSO names $name($section), which man does not find"
+    count=$((count + 1))
+  done < <(sed -n '/^\.SH SEE ALSO$/,/^\.SH /p' doc/listdir.1.in |
+    sed -nE 's/^\.BR ([a-z]+) \(([0-9])\),?$/\1 \2/p')
+  [ "$count" -ge 2 ] || fail "SEE ALSO names $count pages, not the 2 it did"
 }

@@ -7,11 +7,11 @@
 # quoted texts are their sources' own (io.h, Debian's record of mingw-w64),
 # naming io.h's inline functions that the search calls, and whose licence
 # of libgcc is the one Debian's record of GCC gives; the README's code
-# pages are iconv's, its chcp lines name them, and its error numbers are
-# the C runtime's; the ZIP holds the four files, in CR LF, and its
-# listdir.exe lists; the README's examples hold, from the build and from
-# the ZIP. "Warnings as errors" is read from every compile command, and a
-# warning fails one.
+# pages are iconv's, its chcp lines name them, its error numbers are the
+# C runtime's and its exit statuses the man page's; the ZIP holds the four
+# files, in CR LF, and its listdir.exe lists; the README's examples hold,
+# from the build and from the ZIP. "Warnings as errors" is read from every
+# compile command, and a warning fails one.
 # No memory checker runs the Windows build here: valgrind cannot follow a
 # program into wine, and mingw-w64's GCC has no AddressSanitizer. That its
 # names are copied within their memory, which the Windows runtime holds
@@ -141,6 +141,17 @@ link_members() {
     grep -qw -- "$name" <<<"$named" || fail "the notices do not name io.h's inline $name"
   done
   [ "$count" -ge 2 ] || fail "the Windows search calls $count of io.h's inline functions, not the 2 it did"
+}
+
+@test "the README's exit statuses are the man page's" {
+  local readme page
+  readme=$(tr -d '\r' <doc/windows/README.txt | sed -n '/^Exit status$/,/^What the bytes are$/p' |
+    sed -nE 's/^([0-9]+) ((after|when) [a-z]+ [a-z]+ [a-z]+).*/\1 \2/p')
+  page=$(awk '/^\.SH EXIT STATUS/ { on = 1; next } /^\.SH/ { on = 0 }
+    on && /^\.B [0-9]+$/ { status = $2; getline; gsub(/[,.:]/, ""); print status, $1, $2, $3, $4 }' \
+    doc/listdir.1.in)
+  [ -n "$page" ] || fail "the man page gives no exit status"
+  assert_equal "$readme" "$page"
 }
 
 @test "the error numbers that the README gives are the C runtime's" {
