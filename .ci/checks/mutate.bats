@@ -4,9 +4,10 @@
 # the same changes from one seed and others from another; draws from every
 # kind of file in turn, never a blank line, a comment or a licence line, and
 # in the documents only their code blocks; finds an owning check for every
-# change that it can draw; and, run on changes to the helper's own check,
-# writes a row for each with its outcome, and their count; each change's
-# checks have a temporary folder of their own.
+# change that it can draw; --only keeps the changes of the numbers given;
+# and, run on changes to the helper's own check, writes a row for each with
+# its outcome, and their count; each change's checks have a temporary
+# folder of their own.
 # Needs: python3 git bats bats-support bats-assert. Takes: some 20 seconds.
 # Run alone: bats .ci/checks/mutate.bats
 
@@ -43,6 +44,15 @@ drawn() {
   # Every change that can be drawn: mutate/owners names checks for each.
   run mutate/run --list -n 100000 --seed 3
   assert_success
+}
+
+@test "--only keeps the changes of those numbers, as the whole draw numbers them" {
+  local whole
+  whole=$(mutate/run --list -n 20 --seed 6)
+  run mutate/run --list -n 20 --seed 6 --only 3 17
+  assert_success
+  assert_output "$(grep -E '^(mutate: seed 6|(3|17)	.*)$' <<<"$whole")"
+  [ "${#lines[@]}" = 3 ] || fail "not the seed and two changes: $output"
 }
 
 @test "no blank line, comment or licence line is drawn, nor a document's prose" {
