@@ -8,7 +8,8 @@
 # naming io.h's inline functions that the search calls, and whose licence
 # of libgcc is the one Debian's record of GCC gives; the README's code
 # pages are iconv's, its chcp lines name them, its error numbers are the
-# C runtime's and its exit statuses the man page's; the ZIP holds the four
+# C runtime's and its exit statuses the man page's, and each of its rules
+# underlines a heading; the ZIP holds the four
 # files, in CR LF, and its listdir.exe lists; the README's examples hold,
 # from the build and from the ZIP. "Warnings as errors" is read from every
 # compile command, and a warning fails one.
@@ -141,6 +142,17 @@ link_members() {
     grep -qw -- "$name" <<<"$named" || fail "the notices do not name io.h's inline $name"
   done
   [ "$count" -ge 2 ] || fail "the Windows search calls $count of io.h's inline functions, not the 2 it did"
+}
+
+@test "each rule in the ZIP's README and notices underlines a heading no longer than itself" {
+  local file
+  for file in build-win/README.txt build-win/NOTICES.txt; do
+    run awk '{ sub(/\r$/, ""); sub(/^\357\273\277/, "") }
+      /^(---+|===+)$/ { rules++
+        if (prev ~ /^ *$/ || length(prev) > length($0)) print FILENAME ":" FNR ": under " prev }
+      { prev = $0 } END { if (rules < 3) print FILENAME ": " rules + 0 " headings" }' "$file"
+    assert_output ''
+  done
 }
 
 @test "the README's exit statuses are the man page's" {
