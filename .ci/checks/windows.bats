@@ -9,10 +9,10 @@
 # of libgcc is the one Debian's record of GCC gives; the README's code
 # pages are iconv's, its chcp lines name them, its error numbers are the
 # C runtime's and its exit statuses the man page's, and each of its rules
-# underlines a heading; the ZIP holds the four
-# files, in CR LF, and its listdir.exe lists; the README's examples hold,
-# from the build and from the ZIP. "Warnings as errors" is read from every
-# compile command, and a warning fails one.
+# underlines a heading; the ZIP holds the four files, in CR LF, and its
+# listdir.exe lists; the README's examples hold, from the build and from
+# the ZIP. "Warnings as errors" is read from every compile command, and a
+# warning fails one.
 # No memory checker runs the Windows build here: valgrind cannot follow a
 # program into wine, and mingw-w64's GCC has no AddressSanitizer. That its
 # names are copied within their memory, which the Windows runtime holds
