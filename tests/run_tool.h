@@ -32,8 +32,10 @@ struct RunOptions {
   // error rather than the end of the child.
   bool ignore_sigpipe = false;
   // POSIX: when not 0, the child may write files only this large, and a
-  // write past it comes up short instead of raising SIGXFSZ.
-  long file_size_limit = 0;
+  // write past it comes up short instead of raising SIGXFSZ. Bounded by
+  // default, so that a tool that runs away fails its case on a full
+  // output, rather than fill the disk with it at the speed of writes.
+  long file_size_limit = 256L * 1024 * 1024;
   // POSIX: when not 0, SIGALRM ends the child after this many seconds, so
   // that a tool that would block ends the case instead of the whole run.
   unsigned time_limit_seconds = 0;
