@@ -6,8 +6,8 @@
 # in the documents only their code blocks; finds an owning check for every
 # change that it can draw; --only keeps the changes of the numbers given;
 # and, run on changes to the helper's own check, writes a row for each with
-# its outcome, and their count; each change's checks have a temporary
-# folder of their own.
+# its outcome, and their count, also from a checkout on a branch named
+# mutate; each change's checks have a temporary folder of their own.
 # Needs: python3 git bats bats-support bats-assert. Takes: some 20 seconds.
 # Run alone: bats .ci/checks/mutate.bats
 
@@ -80,6 +80,16 @@ drawn() {
   assert_output 2
   run grep -E '^\| all \|' "$BATS_TEST_TMPDIR/table.md"
   assert_output --regexp '^\| all \| [0-2] \| [0-2] \| 0 \| 0 \|$'
+}
+
+@test "a pass runs from a checkout on a branch named mutate, as the pass's own clones are" {
+  git clone -q . "$BATS_TEST_TMPDIR/checkout"
+  git -C "$BATS_TEST_TMPDIR/checkout" checkout -q -b mutate
+  run env TMPDIR="$BATS_TEST_TMPDIR" "$BATS_TEST_TMPDIR/checkout/mutate/run" \
+    --paths .ci/checks/helper.bats -n 1 -j 1 --seed 5 -o "$BATS_TEST_TMPDIR/table.md"
+  assert_success
+  run grep -cE '^\| 1 \| ci \| .* \| (caught \| helper|survived \| ) \|' "$BATS_TEST_TMPDIR/table.md"
+  assert_output 1
 }
 
 @test "each change's checks have a temporary folder of their own, and it goes with the change" {
