@@ -4,7 +4,8 @@
 # copy of it with an empty list of packages, a check that fails and a check
 # that skips each fail the run, with status 1 and their logs shown; the
 # closing count line says how many passed and failed; a check named that
-# does not exist stops the run.
+# does not exist stops the run. .ci/packages lists what the checks install
+# when run alone, and bats, which runs them: no more, no less.
 # Needs: bats bats-support bats-assert. Takes: a few seconds.
 # Run alone: bats .ci/checks/ci-run.bats
 
@@ -17,6 +18,12 @@ setup() {
   made_up_check passes 'true'
   made_up_check fails 'echo "the made-up failure"; false'
   made_up_check skips 'skip "for want of something"'
+}
+
+# checks_packages: the packages that the checks install as they start, a line each.
+checks_packages() {
+  sed -e ':a' -e '/\\$/{N;s/\\\n//;ba' -e '}' .ci/checks/*.bats .ci/checks/helper.bash |
+    sed -nE 's/^[[:space:]]*needs_packages[[:space:]]+([^;|&#)]*).*/\1/p' | tr -s ' \t' '\n' | grep .
 }
 
 # made_up_check NAME BODY: a check of one property, whose test runs BODY.
@@ -58,4 +65,10 @@ made_up_check() {
   run "$ci/.ci/run" passes missing
   assert_failure 1
   assert_output "ci: no check named missing"
+}
+
+@test ".ci/packages lists the packages that the checks install, and bats, which runs them" {
+  run diff <({ checks_packages; printf '%s\n' bats bats-support bats-assert; } | sort -u) \
+    <(grep -v '^#' .ci/packages | tr -s ' ' '\n' | grep . | sort -u)
+  assert_success
 }

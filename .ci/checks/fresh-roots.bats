@@ -31,7 +31,7 @@
 
 setup_file() {
   load helper
-  command -v mmdebstrap >/dev/null || { echo "mmdebstrap is missing (Debian: mmdebstrap)"; return 1; }
+  needs_packages mmdebstrap util-linux git
   export work=${TMPDIR:-/tmp}/listdir-fresh-roots
   export mirror=${LISTDIR_DEBIAN_MIRROR:-http://deb.debian.org/debian}
   export roots=${LISTDIR_FRESH_ROOTS:-readme contributing first-screen}
