@@ -8,7 +8,9 @@
 # pasted line would give; an install line ends its block, as apt's dpkg
 # would read the lines pasted after it; and apt-get update comes once,
 # before the first install; the CMake that the README names is the one that
-# every CMakeLists.txt and preset file asks for.
+# every CMakeLists.txt and preset file asks for; the Visual Studio lines
+# name the windows presets' folder, configuration and triplet (read only,
+# for want of MSVC here).
 # Needs: python3. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
@@ -126,4 +128,33 @@ need = json.load(open(sys.argv[1]))["cmakeMinimumRequired"]
 print(need["major"], need["minor"], sep=".")' "$file")
     [ "$asked" = "$named" ] || fail "$file asks for CMake $asked, not $named"
   done
+}
+
+# No MSVC runs here, so the Visual Studio lines are read against the windows
+# presets, which a Visual Studio build takes as they stand.
+@test "the README's Visual Studio lines name the windows presets' folder, configuration and triplet" {
+  run python3 - <<'PY'
+import json, re
+presets = json.load(open("CMakePresets.json"))
+def preset(kind, name="windows"):
+    return next(p for p in presets[kind] if p["name"] == name)
+folder = preset("configurePresets")["binaryDir"].replace("${sourceDir}/", "")
+triplet = preset("configurePresets")["cacheVariables"]["VCPKG_TARGET_TRIPLET"]
+built, tested = preset("buildPresets")["configuration"], preset("testPresets")["configuration"]
+readme = open("README.md").read()
+block = re.search(r"```bat\n(.*?)```", readme, re.S).group(1).splitlines()
+wanted = {
+    "the block's lines": (block, ["cmake --preset windows", "cmake --build --preset windows",
+                                  "ctest --preset windows", f"cd {folder} && cpack -C {built} -G ZIP"]),
+    "the folder": (re.findall(r"builds into `([^`]+)`", readme), [folder]),
+    "the tested tool": (re.findall(r"tests against `([^`]+)`", readme),
+                        [f"{folder}\\{tested}\\listdir.exe"]),
+    "the triplet": (re.findall(r"triplet `([^`]+)`", readme), [triplet]),
+}
+wrong = [f"{what}: {said} where the presets give {right}"
+         for what, (said, right) in wanted.items() if said != right]
+print("\n".join(wrong))
+raise SystemExit(1 if wrong else 0)
+PY
+  assert_success
 }
