@@ -84,7 +84,7 @@ drawn() {
 
 @test "a pass runs from a checkout on a branch named mutate, as the pass's own clones are" {
   git clone -q . "$BATS_TEST_TMPDIR/checkout"
-  git -C "$BATS_TEST_TMPDIR/checkout" checkout -q -b mutate
+  git -C "$BATS_TEST_TMPDIR/checkout" checkout -q -B mutate
   run env TMPDIR="$BATS_TEST_TMPDIR" "$BATS_TEST_TMPDIR/checkout/mutate/run" \
     --paths .ci/checks/helper.bats -n 1 -j 1 --seed 5 -o "$BATS_TEST_TMPDIR/table.md"
   assert_success
