@@ -306,8 +306,10 @@ TEST_F(FaultInjection, EachFailedCallIsToldOrEndsInTheFailureLine) {
        "",
        0},
       // The read fails first; the write that fails after it is not told.
+      // Three entries fit the output's buffer, whatever the path's length,
+      // so the first write comes after the failed read.
       {"a read error, then a write error",
-       big,
+       small,
        {{"getdents64", "error=EIO", 2}, {"write", "error=ENOSPC", 1}},
        EIO,
        Out::kNothing,
