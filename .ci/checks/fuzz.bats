@@ -5,7 +5,7 @@
 # seconds, `ctest --preset fuzz`) finds no crash, no leak and no undefined
 # behaviour in the path handling. Its final stats are shown. (clang-tidy of
 # the fuzz target is in lint.bats.) Its flags stop it on the first undefined
-# behaviour, as on a crash.
+# behaviour, as on a crash, and the fuzz test's on an input that hangs.
 # Needs: clang libclang-rt-14-dev cmake ninja-build.
 # Takes: about a minute (the build, then 30 seconds of fuzzing).
 # Run alone: bats .ci/checks/fuzz.bats
@@ -30,22 +30,45 @@ setup() { load helper; }
   sed 's/^/# /' <<<"$output" >&3
 }
 
-@test "the fuzz target's flags stop it on undefined behaviour, as on a crash" {
-  # A fuzz target of one signed overflow, compiled as pattern_fuzzer.cpp is.
-  local compile probe=$BATS_TEST_TMPDIR/probe
-  [ -f build-fuzz/compile_commands.json ] || run doc_run CONTRIBUTING.md 'cmake --preset fuzz &&'
+# probe NAME LINE...: a fuzz target of LINEs, the body of its
+# LLVMFuzzerTestOneInput(data, size), compiled and linked as
+# pattern_fuzzer.cpp is, into $BATS_TEST_TMPDIR/NAME.
+probe() {
+  local compile probe=$BATS_TEST_TMPDIR/$1
+  shift
+  [ -f build-fuzz/compile_commands.json ] || doc_run CONTRIBUTING.md 'cmake --preset fuzz &&' >/dev/null
   compile=$(sed -n 's/^ *"command": "\(.*\)",$/\1/p' build-fuzz/compile_commands.json |
     grep -m 1 ' -c [^ ]*/fuzz/pattern_fuzzer\.cpp$') ||
-    fail "build-fuzz does not compile fuzz/pattern_fuzzer.cpp"
+    { echo "build-fuzz does not compile fuzz/pattern_fuzzer.cpp"; return 1; }
   printf '%s\n' '#include <climits>' '#include <cstddef>' '#include <cstdint>' \
-    'extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t size) {' \
-    '  int value = INT_MAX - 1;' '  value += static_cast<int>(size);' '  return value == 0;' '}' \
-    >"$probe.cpp"
+    'extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {' \
+    '  (void)data;' '  (void)size;' "$@" '}' >"$probe.cpp"
   compile=$(sed "s| -o [^ ]* | -o $probe.o |; s| -c [^ ]*\$| -c $probe.cpp|" <<<"$compile")
-  (cd build-fuzz && eval "$compile") || fail "the probe does not compile as the fuzz target does"
+  (cd build-fuzz && eval "$compile") || { echo "the probe does not compile as the fuzz target does"; return 1; }
   "${compile%% *}" -fsanitize=fuzzer,address,undefined "$probe.o" -o "$probe"
-  printf ab >"$probe.input"
-  run "$probe" "$probe.input"
+}
+
+@test "the fuzz target's flags stop it on undefined behaviour, as on a crash" {
+  # One signed overflow.
+  run probe overflow '  int value = INT_MAX - 1;' '  value += static_cast<int>(size);' \
+    '  return value == 0;'
+  assert_success
+  printf ab >"$BATS_TEST_TMPDIR/input"
+  run "$BATS_TEST_TMPDIR/overflow" "$BATS_TEST_TMPDIR/input"
   assert_failure
   assert_output --partial 'runtime error: signed integer overflow'
+}
+
+@test "the fuzz test stops on an input that hangs, as on a crash" {
+  # The fuzz test's own options, given to a target that never returns; a
+  # minute is far past the fuzz test's bound of a slow input.
+  local options
+  run probe hang '  volatile std::size_t left = size;' '  while (left != 0) {' '  }' '  return 0;'
+  assert_success
+  options=$(grep -o '"-[a-z_]*=[^"]*"' build-fuzz/fuzz/CTestTestfile.cmake | tr -d '"' | xargs)
+  [ -n "$options" ] || fail "build-fuzz's fuzz test has no options"
+  printf ab >"$BATS_TEST_TMPDIR/input"
+  run timeout 60 "$BATS_TEST_TMPDIR/hang" $options "$BATS_TEST_TMPDIR/input"
+  assert_failure
+  assert_output --partial 'ERROR: libFuzzer: timeout after'
 }
