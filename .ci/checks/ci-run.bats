@@ -4,7 +4,7 @@
 # copy of it with an empty list of packages, a check that fails and a check
 # that skips each fail the run, with status 1 and their logs shown; the
 # closing count line says how many passed and failed; a check named that
-# does not exist stops the run. .ci/packages lists what the checks install
+# does not exist stops the run; one whose name is a part of another's runs. .ci/packages lists what the checks install
 # when run alone, and bats, which runs them: no more, no less.
 # Needs: bats bats-support bats-assert. Takes: a few seconds.
 # Run alone: bats .ci/checks/ci-run.bats
@@ -71,4 +71,14 @@ made_up_check() {
   run diff <({ checks_packages; printf '%s\n' bats bats-support bats-assert; } | sort -u) \
     <(grep -v '^#' .ci/packages | tr -s ' ' '\n' | grep . | sort -u)
   assert_success
+}
+
+@test "a check whose name is a part of another's runs, and the run prints only its lines" {
+  # "suite" is a part of "suites", a check of the lanes, and a lane of its own.
+  made_up_check suite 'true'
+  run "$ci/.ci/run" suite
+  assert_success
+  assert_equal "${#lines[@]}" 2
+  assert_line --index 0 --regexp '^== suite: passed in [0-9]+ s$'
+  assert_line --index 1 "1 passed, 0 failed"
 }
