@@ -4,8 +4,9 @@
 # copy of it with an empty list of packages, a check that fails and a check
 # that skips each fail the run, with status 1 and their logs shown; the
 # closing count line says how many passed and failed; a check named that
-# does not exist stops the run; one whose name is a part of another's runs. .ci/packages lists what the checks install
-# when run alone, and bats, which runs them: no more, no less.
+# does not exist stops the run; one whose name is a part of another's runs.
+# .ci/packages lists what the checks install when run alone, and bats,
+# which runs them: no more, no less.
 # Needs: bats bats-support bats-assert. Takes: a few seconds.
 # Run alone: bats .ci/checks/ci-run.bats
 
