@@ -10,7 +10,8 @@
 # time is held to a bound here. The listdir and musl listdir measured are
 # the default and musl presets' own, byte for byte. Any other argument gets
 # the usage line; a missing tool is installed with apt-get, asking nothing,
-# and a refused install stops the run.
+# and a refused install stops the run. The FUSE fixture refuses a count
+# file that it cannot open.
 # Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
 # time pkg-config libfuse3-dev fuse3, npm openssl (zig).
 # Takes: about 3 minutes.
@@ -44,6 +45,17 @@ table() { quick_run | grep '^| ' | tail -n +2; }
   run quick_run
   assert_line "status 0"
   assert_line "bench: CI guards the instruction and system call counts (.ci/checks/speed.bats), not the wall times"
+  # Here, with /dev/fuse and libfuse3, no FUSE row is said to be missing.
+  refute_line --regexp '^bench: no (FUSE rows|libfuse3)'
+}
+
+@test "the FUSE fixture refuses a count file that it cannot open, and mounts nothing" {
+  quick_run >/dev/null  # which builds the fixture
+  mkdir "$BATS_TEST_TMPDIR/mount"
+  run timeout 20 build-floor/fuse_fixture "$BATS_TEST_TMPDIR/mount" 10 \
+    --count-file "$BATS_TEST_TMPDIR/no-such-folder/requests"
+  assert_failure 1
+  assert_output "$BATS_TEST_TMPDIR/no-such-folder/requests: No such file or directory"
 }
 
 @test "the quick run's table has every row, a figure for each lister in each" {
