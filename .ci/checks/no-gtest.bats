@@ -1,14 +1,15 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: the README's test command fails where GoogleTest is missing,
-# because ctest finds no tests, rather than passing with none.
-# Needs: g++, cmake.
+# because ctest finds no tests, rather than passing with none; and so does
+# every test preset, as each says that finding none is an error.
+# Needs: g++, cmake, python3.
 # Takes: about 1 minute.
 # Run alone: bats .ci/checks/no-gtest.bats
 
 setup_file() {
   load helper
-  needs_packages g++ cmake
+  needs_packages g++ cmake python3
 }
 
 setup() { load helper; }
@@ -25,4 +26,13 @@ setup() { load helper; }
   assert_line --regexp '^failed with status [1-9]'
   assert_output --partial "No tests were found"
   assert_output --partial "Built target listdir"
+}
+
+@test "every test preset fails where it finds no test" {
+  run python3 -c 'import json
+for preset in json.load(open("CMakePresets.json"))["testPresets"]:
+    if preset.get("execution", {}).get("noTestsAction") != "error":
+        print(preset["name"], "passes with no test")'
+  assert_success
+  assert_output ""
 }
