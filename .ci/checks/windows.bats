@@ -5,8 +5,9 @@
 # listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes no stack of
 # its own, and links no runtime code that NOTICES.txt does not name, whose
 # quoted texts are their sources' own (io.h, Debian's record of mingw-w64),
-# naming io.h's inline functions that the search calls, and whose licence
-# of libgcc is the one Debian's record of GCC gives; the README's code
+# naming io.h's inline functions that the search calls, and whose licences
+# of libgcc and of the rest of mingw-w64 are the ones Debian's records
+# give; the README's code
 # pages are iconv's, its chcp lines name them, its error numbers are the
 # C runtime's and its exit statuses the man page's, and each of its rules
 # underlines a heading; the ZIP holds the four files, in CR LF, and its
@@ -128,6 +129,16 @@ link_members() {
   notice=$(tr -s ' \n' '  ' <doc/windows/NOTICES-mingw-w64.txt |
     grep -oE 'General Public License, version [0-9.]+, with the GCC Runtime Library Exception, version [0-9]+(\.[0-9]+)*' |
     sed -E 's/.*License, version ([0-9.]+), with .*, version ([0-9.]+)$/\1 \2/')
+  assert_equal "$notice" "$record"
+}
+
+@test "the notices give the rest of mingw-w64 the licence that Debian's record gives its files" {
+  local record notice
+  record=$(awk '/^Files: \*$/ { all = 1; next } all && /^License: / { print $2; exit }' \
+    /usr/share/doc/mingw-w64-common/copyright)
+  [ -n "$record" ] || fail "Debian's record of mingw-w64 gives its files no licence"
+  notice=$(tr -s ' \n' '  ' <doc/windows/NOTICES-mingw-w64.txt |
+    grep -oE "the project's own licence, the Zope Public License [0-9.]+" | sed 's/.* /ZPL-/')
   assert_equal "$notice" "$record"
 }
 
