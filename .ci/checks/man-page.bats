@@ -3,8 +3,9 @@
 # Proves: the man page names the version and date of NEWS.md's newest
 # release, groff finds nothing to warn of, and the literal messages show
 # whole, without double spaces or hyphenated line ends, at every width; its
-# examples print what it shows, its error numbers are the platform's, and
-# the pages that SEE ALSO names are there.
+# examples print what it shows, its error numbers are the platform's, the
+# bytes it gives the failure line's Korean words are the tool's, and the
+# pages that SEE ALSO names are there.
 # Needs: g++ cmake libgtest-dev groff-base man-db python3.
 # Takes: under a minute (the default build and its suites, where it is not there yet).
 # Run alone: bats .ci/checks/man-page.bats
@@ -80,6 +81,18 @@ setup() { load helper; }
   done < <(MANWIDTH=100 man -l build/listdir.1 2>/dev/null | tr -s ' \n' '  ' |
     grep -oE '[0-9]+ \(E[A-Z]+\)')
   [ "$count" -ge 5 ] || fail "the man page gives $count error numbers, not the 5 or more it did"
+}
+
+@test "the bytes that the man page gives the Korean words are those of the tool's failure line" {
+  local page printed
+  page=$(MANWIDTH=100 man -l build/listdir.1 2>/dev/null | tr -s ' \n' '  ' |
+    grep -oE '\(([0-9A-F]{2} ){3}[0-9A-F]{2} and ([0-9A-F]{2} ){3}[0-9A-F]{2}\)' | tr -d '()')
+  [ -n "$page" ] || fail "the man page gives the Korean words no bytes"
+  # The runs of bytes past ASCII in the line, as the page writes them.
+  printed=$(build/listdir "$BATS_TEST_TMPDIR/missing" | od -An -v -tx1 | tr 'a-f' 'A-F' |
+    tr -s ' \n' '\n\n' | awk 'NF { if ($1 ~ /^[89A-F]/) { run = run (run == "" ? "" : " ") $1; next }
+      if (run != "") { print run; run = "" } }' | paste -sd '|' | sed 's/|/ and /')
+  assert_equal "$page" "$printed"
 }
 
 @test "each page that SEE ALSO names is there, in the section that it gives" {
