@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
-# Proves: the win preset cross-builds with warnings as errors and its tests
-# pass under wine, skipping only the cases that need a POSIX host;
+# Proves: the win preset cross-builds with warnings as errors, printing
+# none, and its tests pass under wine, skipping only the cases that need a
+# POSIX host;
 # listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes no stack of
 # its own, and links no runtime code that NOTICES.txt does not name, whose
 # quoted texts are their sources' own (io.h, Debian's record of mingw-w64),
@@ -56,9 +57,12 @@ unpack_zip() {
   mkdir -p "$BATS_FILE_TMPDIR/zip" && (cd "$BATS_FILE_TMPDIR/zip" && cmake -E tar xf "$OLDPWD/$zip")
 }
 
-@test "the win preset builds with warnings as errors, and its tests pass under wine" {
+@test "the win preset builds with warnings as errors and prints none, and its tests pass under wine" {
   run cat "$BATS_FILE_TMPDIR/win.log"
   [ "$(cat "$BATS_FILE_TMPDIR/win.status")" = 0 ] || fail "the win build or its tests failed: $output"
+  # GoogleTest's own warnings too, which its build silences, and which a
+  # link time optimization of it would bring back at the link.
+  refute_line --regexp ': warning: '
   run warnings_are_errors build-win
   assert_success
 }
