@@ -2,19 +2,17 @@
 # SPDX-License-Identifier: MIT
 # Proves: the win preset cross-builds with warnings as errors, printing
 # none, and its tests pass under wine, skipping only the cases that need a
-# POSIX host;
-# listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes no stack of
-# its own, and links no runtime code that NOTICES.txt does not name, whose
-# quoted texts are their sources' own (io.h, Debian's record of mingw-w64),
-# naming io.h's inline functions that the search calls, and whose licences
-# of libgcc and of the rest of mingw-w64 are the ones Debian's records
-# give; the README's code
-# pages are iconv's, its chcp lines name them, its error numbers are the
-# C runtime's and its exit statuses the man page's, and each of its rules
-# underlines a heading; the ZIP holds the four files, in CR LF, and its
-# listdir.exe lists; the README's examples hold, from the build and from
-# the ZIP. "Warnings as errors" is read from every compile command, and a
-# warning fails one.
+# POSIX host; listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes
+# no stack of its own, and links no runtime code that NOTICES.txt does not
+# name, whose quoted texts are their sources' own (io.h, Debian's record
+# of mingw-w64), naming io.h's inline functions that the search calls, and
+# whose licences of libgcc and of the rest of mingw-w64 are the ones
+# Debian's records give; the README's code pages are iconv's, its chcp
+# lines name them, its error numbers are the C runtime's and its exit
+# statuses the man page's, and each of its rules underlines a heading; the
+# ZIP holds the four files, in CR LF, and its listdir.exe lists; the
+# README's examples hold, from the build and from the ZIP. "Warnings as
+# errors" is read from every compile command, and a warning fails one.
 # No memory checker runs the Windows build here: valgrind cannot follow a
 # program into wine, and mingw-w64's GCC has no AddressSanitizer. That its
 # names are copied within their memory, which the Windows runtime holds
