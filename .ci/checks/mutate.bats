@@ -4,7 +4,7 @@
 # the same changes from one seed and others from another; draws from every
 # kind of file in turn, never a blank line, a comment or a licence line, and
 # in the documents only their code blocks; finds an owning check for every
-# change that it can draw; --only keeps the changes of the numbers given;
+# change that it can draw, and each line of mutate/owners owns something; --only keeps the changes of the numbers given;
 # and, run on changes to the helper's own check, writes a row for each with
 # its outcome, and their count, also from a checkout on a branch named
 # mutate; each change's checks have a temporary folder of their own.
@@ -53,6 +53,28 @@ drawn() {
   assert_success
   assert_output "$(grep -E '^(mutate: seed 6|(3|17)	.*)$' <<<"$whole")"
   [ "${#lines[@]}" = 3 ] || fail "not the seed and two changes: $output"
+}
+
+@test "every line of the owners file owns some line of a tracked file that no line before it takes" {
+  # The first matching line wins: one that never does names checks for nothing.
+  run python3 - <<'PY'
+import fnmatch, importlib.machinery, importlib.util, re
+loader = importlib.machinery.SourceFileLoader("mutate_run", "mutate/run")
+runner = importlib.util.module_from_spec(importlib.util.spec_from_loader("mutate_run", loader))
+loader.exec_module(runner)
+owners = runner.read_owners()
+taken = set()
+for path in runner.git("ls-tree", "-r", "--name-only", runner.HEAD).split("\n")[:-1]:
+    for line in set(runner.git("show", f"{runner.HEAD}:{path}").split("\n")):
+        taken.add(next((at for at, (glob, pattern, _) in enumerate(owners)
+                        if fnmatch.fnmatch(path, glob) and (pattern is None or re.search(pattern, line))),
+                       None))
+for at, (glob, pattern, checks) in enumerate(owners):
+    if at not in taken:
+        print("owns nothing:", glob, f"/{pattern}/" if pattern else "", *checks)
+PY
+  assert_success
+  assert_output ""
 }
 
 @test "no blank line, comment or licence line is drawn, nor a document's prose" {
