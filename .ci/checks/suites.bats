@@ -9,7 +9,8 @@
 # of each; only the cases that cannot run there skip, and the cases that
 # need strace, FUSE, a preload or qemu-user pass; memcheck passes the
 # tool's cases and the readdir(3) backend's, and finds faults; the
-# README's examples print what it shows.
+# README's examples print what it shows; no case runs under wine, nor does
+# the configure look for it.
 # Needs: root (it mounts FUSE file systems), /dev/fuse, ptrace allowed;
 # g++ g++-multilib cmake ninja-build libgtest-dev googletest valgrind strace
 # qemu-user libfuse3-dev fuse3 pkg-config npm openssl.
@@ -135,6 +136,15 @@ readme_examples() {
   run test_log
   assert_line "status 0"
   assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
+}
+
+@test "the suites build neither looks for wine nor runs a case under it" {
+  test_log >/dev/null
+  run ctest --test-dir build -N
+  assert_success
+  refute_line --partial wine
+  run grep -i '^wine' build/CMakeCache.txt
+  assert_output ""
 }
 
 @test "only the qemu-user cases and the empty vector's without a preload skip" {
