@@ -10,7 +10,7 @@
 # before the first install; the CMake that the README names is the one that
 # every CMakeLists.txt and preset file asks for; the Visual Studio lines
 # name the windows presets' folder, configuration and triplet (read only,
-# for want of MSVC here).
+# for want of MSVC here); CONTRIBUTING gives every check a row and its line.
 # Needs: python3. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
@@ -158,3 +158,13 @@ raise SystemExit(1 if wrong else 0)
 PY
   assert_success
 }
+
+@test "CONTRIBUTING gives each check a row of its table and its line, and no check that is not there" {
+  local checks rows lines
+  checks=$(git ls-files '.ci/checks/*.bats' | sed 's|.*/||; s|\.bats$||' | sort)
+  rows=$(sed -n 's/^| `\([a-z-]*\)` | .*/\1/p' CONTRIBUTING.md | sort)
+  lines=$(commands CONTRIBUTING.md | sed -n 's|^sudo bats \.ci/checks/\([a-z-]*\)\.bats$|\1|p' | sort)
+  assert_equal "$rows" "$checks"
+  assert_equal "$lines" "$checks"
+}
+
