@@ -45,6 +45,8 @@ table() { quick_run | grep '^| ' | tail -n +2; }
   run quick_run
   assert_line "status 0"
   assert_line "bench: CI guards the instruction and system call counts (.ci/checks/speed.bats), not the wall times"
+  # Where its directories are, which it keeps for the next run.
+  assert_line --regexp '^bench: directories are in /.+ and /.+$'
   # Here, with /dev/fuse and libfuse3, no FUSE row is said to be missing.
   refute_line --regexp '^bench: no (FUSE rows|libfuse3)'
 }
