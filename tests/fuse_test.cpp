@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -214,11 +215,12 @@ TEST_F(Fuse, SendsNoRequestBeyondTheFloors) {
   }
 }
 
-// The floor's comparison stands on the fixture's counts: each LOOKUP and
-// each GETATTR it serves is counted, so that a lister that sent them
-// would not pass unseen. A name looked up on a fresh mount is one LOOKUP;
-// its attributes, asked for past the kernel's cache, one GETATTR.
-TEST_F(Fuse, CountsEachLookupAndGetattrItServes) {
+// The floor's comparison stands on the fixture's counts: each LOOKUP,
+// GETATTR, OPEN and RELEASE it serves is counted, so that a lister that
+// sent them would not pass unseen. A name looked up on a fresh mount is one
+// LOOKUP; its attributes, asked for past the kernel's cache, one GETATTR;
+// the entry opened and closed, one OPEN and one RELEASE.
+TEST_F(Fuse, CountsEachLookupGetattrOpenAndReleaseItServes) {
   TempDir dir;
   const FuseMount mount(dir, 10, {});
   ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
@@ -233,6 +235,17 @@ TEST_F(Fuse, CountsEachLookupAndGetattrItServes) {
   served = mount.requests();
   EXPECT_EQ(served["LOOKUP"], 1) << as_text(served);
   EXPECT_EQ(served["GETATTR"], 1) << as_text(served);
+  const int file = open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0) << std::strerror(errno);
+  served = mount.requests();
+  EXPECT_EQ(served["OPEN"], 1) << as_text(served);
+  ASSERT_EQ(close(file), 0);
+  // The kernel tells the daemon of the release after the close returns.
+  for (int tries = 0; tries < 500 && served["RELEASE"] == 0; ++tries) {
+    usleep(10000);
+    served = mount.requests();
+  }
+  EXPECT_EQ(served["RELEASE"], 1) << as_text(served);
 }
 
 // A daemon that takes its time, as one over a slow network does, is
