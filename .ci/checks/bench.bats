@@ -10,8 +10,9 @@
 # time is held to a bound here. The listdir and musl listdir measured are
 # the default and musl presets' own, byte for byte. Any other argument gets
 # the usage line; a missing tool is installed with apt-get, asking nothing,
-# and a refused install stops the run. The FUSE fixture refuses a count
-# file that it cannot open.
+# and a refused install stops the run; without libfuse3 it asks for it,
+# and a refusal is told as a run without FUSE rows. The FUSE fixture
+# refuses a count file that it cannot open.
 # Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
 # time pkg-config libfuse3-dev fuse3, npm openssl (zig).
 # Takes: about 3 minutes.
@@ -153,4 +154,19 @@ table() { quick_run | grep '^| ' | tail -n +2; }
   done < <(sed -nE 's/^need ([^ /]+) ([^ ]+)$/\1 \2/p' bench/run)
   [ "$(sed -nE 's/^need ([^ /]+) ([^ ]+)$/\1 \2/p' bench/run | wc -l)" -ge 9 ] ||
     fail "bench/run needs fewer than the 9 tools it did"
+}
+
+@test "without libfuse3, it asks apt-get for it, and where that is refused, says that no FUSE row follows" {
+  # pkg-config finds no fuse3 in an empty folder, and the fake apt-get
+  # refuses; the run then stops at a folder for its directories that
+  # cannot be made, before it measures anything.
+  local fake=$BATS_TEST_TMPDIR/fake
+  mkdir -p "$fake" "$BATS_TEST_TMPDIR/no-libraries"
+  printf '#!/bin/sh\n[ "$1" = update ] && exit 0\necho "apt-get: $* refused"\nexit 1\n' >"$fake/apt-get"
+  chmod +x "$fake/apt-get"
+  run env PATH="$fake:$PATH" PKG_CONFIG_LIBDIR="$BATS_TEST_TMPDIR/no-libraries" \
+    LISTDIR_BENCH_DIR=/proc/listdir-bench bash -c 'bench/run --quick 2>&1 >/dev/null | head -n 3'
+  assert_output "bench: libfuse3 is missing; installing Debian's libfuse3-dev and fuse3
+apt-get: install -y libfuse3-dev fuse3 refused
+bench: no libfuse3, so no FUSE rows"
 }
