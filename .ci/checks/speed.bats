@@ -15,7 +15,8 @@
 #   than today;
 # - the floors' own counts, so that a laxer floor makes no room: their
 #   system calls, and their instructions where the compilers of the
-#   thresholds built them.
+#   thresholds built them;
+# - the folders listed are whole, also where runs make one at once.
 # A failure names the figure, the threshold and the build, a line each.
 # The FUSE requests of a listing stay exactly the floor's: the FUSE suite
 # proves that (Fuse.SendsNoRequestBeyondTheFloors, in the suites check).
@@ -317,4 +318,16 @@ tell() { printf '# %s\n' "${lines[@]}" >&3; }
         "within 0.5 % of $today" "$build ($built)")$'\n'
   done <<<"$floors"
   [ -z "$failures" ] || fail "$failures"
+}
+
+@test "four runs that make one folder at once leave it whole, with the first one's files alone" {
+  local made=$BATS_TEST_TMPDIR/made pids=() pid
+  for _ in 1 2 3 4; do make_dir "$made" 20000 2>/dev/null & pids+=($!); done
+  for pid in "${pids[@]}"; do wait "$pid"; done
+  run ls -A "$made/20000"
+  assert_success
+  assert_equal "${#lines[@]}" 20000
+  refute_line --partial partial
+  run ls -A "$made"
+  assert_output 20000
 }
