@@ -2,9 +2,11 @@
 // The faults that memcheck and AddressSanitizer must find, made on purpose
 // in a program of their own, not in the tool: the memcheck cases' command
 // must fail on each, and AddressSanitizer report each, so that a checker
-// that stops finding errors turns a case red. Without either it exits 0
-// after either fault.
-//   memcheck_faults leak|invalid-read
+// that stops finding errors turns a case red. UndefinedBehaviorSanitizer
+// must report a signed overflow and stop there. Without a checker it exits
+// 0 after each fault.
+//   memcheck_faults leak|invalid-read|signed-overflow
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +28,12 @@ int main(int argc, char** argv) {
     static_cast<void>(past_the_end);
     std::free(block);
     return 0;
+  }
+  if (std::strcmp(argv[1], "signed-overflow") == 0) {
+    volatile int largest = INT_MAX;
+    const int past = largest + 1;
+    std::free(block);
+    return past == 0 ? 1 : 0;
   }
   std::free(block);
   return 2;

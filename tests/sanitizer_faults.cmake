@@ -2,8 +2,9 @@
 # Included by tests/CMakeLists.txt on a Linux host: in a build with
 # AddressSanitizer, the faults of memcheck_faults.cpp, each of which it
 # must report under the test preset's options, LeakSanitizer's leak among
-# them. A case passes on the report alone: the preset's options abort the
-# program on it, which ctest would count as a crash, so a shell runs it.
+# them, and UndefinedBehaviorSanitizer's signed overflow. A case passes on
+# the report alone: the preset's options abort the program on it, which
+# ctest would count as a crash, so a shell runs it.
 if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=([a-z,]*,)?address")
   return()
 endif()
@@ -16,3 +17,12 @@ set_tests_properties(asan.finds.leak PROPERTIES
                      PASS_REGULAR_EXPRESSION "ERROR: LeakSanitizer: detected memory leaks")
 set_tests_properties(asan.finds.invalid-read PROPERTIES
                      PASS_REGULAR_EXPRESSION "ERROR: AddressSanitizer: heap-buffer-overflow")
+# UndefinedBehaviorSanitizer's report, and the stop that follows it: a
+# build that recovers would go on and exit 0.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=([a-z,]*,)?undefined")
+  add_test(NAME ubsan.finds.signed-overflow
+           COMMAND sh -c "\"$0\" \"$1\"; echo \"exit status $?\"" $<TARGET_FILE:memcheck_faults>
+                   signed-overflow)
+  set_tests_properties(ubsan.finds.signed-overflow PROPERTIES
+                       PASS_REGULAR_EXPRESSION "runtime error: signed integer overflow.*exit status [1-9]")
+endif()
