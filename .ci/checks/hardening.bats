@@ -108,12 +108,13 @@ hardened_builds() {
     [ -f "$build/compile_commands.json" ] || fail "$build has no compile_commands.json"
     commands=$(grep '"command"' "$build/compile_commands.json" | grep '/src/') ||
       fail "$build/compile_commands.json compiles no source of src/"
-    # The flag as a word of its own, not turned off after it.
+    # The flag as a word of its own, not turned off after it: grep finds no
+    # such command, with status 1, not its own error's 2.
     for flag in -fstack-clash-protection -fcf-protection; do
-      if grep -vE -e " $flag[ \"]" <<<"$commands" ||
-        grep -E -e " ${flag/-f/-fno-}[ \"]| $flag=none" <<<"$commands"; then
-        fail "$build: a source of the tool is compiled without $flag"
-      fi
+      run grep -vE -e " $flag[ \"]" <<<"$commands"
+      [ "$status" = 1 ] || fail "$build: a source of the tool is compiled without $flag: $output"
+      run grep -E -e " ${flag/-f/-fno-}[ \"]| $flag=none" <<<"$commands"
+      [ "$status" = 1 ] || fail "$build: a source of the tool is compiled with $flag turned off: $output"
     done
   done
 }
