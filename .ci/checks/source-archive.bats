@@ -4,7 +4,8 @@
 # unpacked outside a git checkout it builds the .deb and the any-Linux
 # tarball, dated NEWS.md's newest release, the same bytes twice; unpacked
 # inside another git checkout it takes neither that checkout's commit time
-# nor its files.
+# nor its files. NEWS.md's release date is the epoch that date(1) gives,
+# in every month and on leap days.
 # Needs: g++ cmake libgtest-dev git dpkg-dev file binutils ninja-build
 # npm openssl (zig for the tarball).
 # Takes: about a minute (the default build and its suites, and three builds of the
@@ -117,4 +118,17 @@ dates() {
   else
     says "is not the top of one"
   fi
+}
+
+@test "NEWS.md's release date is the epoch that date(1) gives, in every month and on leap days" {
+  local date news=$BATS_TEST_TMPDIR/NEWS.md script=$BATS_TEST_TMPDIR/epoch.cmake
+  printf '%s\n' "include(\"$PWD/cmake/git-checkout.cmake\")" \
+    'news_release_epoch("${NEWS}" epoch)' 'message("${epoch}")' >"$script"
+  for date in 1999-12-31 2000-02-29 2024-01-31 2024-02-29 2025-02-28 2025-03-01 2026-06-15 \
+    2026-12-21 2100-03-01; do
+    printf '# listdir news\n\n## 1.0.0 (%s)\n' "$date" >"$news"
+    run cmake -DNEWS="$news" -P "$script"
+    assert_success
+    assert_output "$(date -u -d "$date" +%s)"
+  done
 }
