@@ -23,7 +23,6 @@ int OutputWriter::finish() {
   if (std::fclose(stream_) != 0 && error_ == 0) {
     error_ = errno != 0 ? errno : EIO;
   }
-  stream_ = nullptr;
   return error_;
 }
 
