@@ -43,10 +43,12 @@ static_pie() {
 # refused BUILD-OPTION... MESSAGE: a first configure with the options fails,
 # saying MESSAGE.
 refused() {
-  local message=${*: -1}
+  local message=${*: -1} words
   run cmake -S . -B "$BATS_TEST_TMPDIR/build" "${@:1:$#-1}"
   assert_failure
-  assert_output --partial "$message"
+  # The whole message, its lines joined as CMake wraps them.
+  words=$(tr -s ' \n' '  ' <<<"$output")
+  [[ $words == *"$message"* ]] || fail "the configure does not say: $message"$'\n'"$output"
 }
 
 @test "zig's musl is 1.2.4 or newer" {
@@ -136,11 +138,14 @@ refused() {
 }
 
 @test "the configure refuses LISTDIR_FUZZ with g++" {
-  refused -DCMAKE_CXX_COMPILER=g++ -DLISTDIR_FUZZ=ON "LISTDIR_FUZZ needs clang"
+  local said="LISTDIR_FUZZ needs clang's libFuzzer, and the compiler is GNU: "
+  refused -DCMAKE_CXX_COMPILER=g++ -DLISTDIR_FUZZ=ON "$said""configure with -DCMAKE_CXX_COMPILER=clang++"
 }
 
 @test "the configure refuses LISTDIR_STATIC with glibc" {
-  refused -DLISTDIR_STATIC=ON "LISTDIR_STATIC makes a static PIE for Linux over musl"
+  local said="LISTDIR_STATIC makes a static PIE for Linux over musl, and this is Linux with GNU "
+  said+="and glibc: build it with -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake (CONTRIBUTING.md says how)"
+  refused -DLISTDIR_STATIC=ON "$said"
 }
 
 @test "a second configure that names the toolchain file again warns of nothing" {
