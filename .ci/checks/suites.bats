@@ -161,7 +161,7 @@ readme_examples() {
     aarch64.WordCopy aarch64.DirSearch.DeliversNamesOfEveryLength \
     readdir.NamesAnywhere \
     Fuse.AHundredThousandEntriesInAFewRequests Fuse.SendsNoRequestBeyondTheFloors \
-    Fuse.CountsEachLookupAndGetattrItServes \
+    Fuse.CountsEachLookupGetattrOpenAndReleaseItServes \
     Listdir.UsageWithoutAnyArgumentVector; do
     grep -qE "Test +#[0-9]+: ${case//./\\.}[. ].* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
       missing+=("$case")
