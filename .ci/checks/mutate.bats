@@ -7,7 +7,8 @@
 # change that it can draw, and each line of mutate/owners owns something; --only keeps the changes of the numbers given;
 # and, run on changes to the helper's own check, writes a row for each with
 # its outcome, and their count, also from a checkout on a branch named
-# mutate; each change's checks have a temporary folder of their own.
+# mutate; each change's checks have a temporary folder of their own; the
+# changes that a check under the system lock owns start first.
 # Needs: python3 git bats bats-support bats-assert. Takes: some 20 seconds.
 # Run alone: bats .ci/checks/mutate.bats
 
@@ -137,4 +138,32 @@ PY
     [[ $folder == "$BATS_TEST_TMPDIR"/listdir-mutate-*/?* ]] || fail "$folder is not the pass's own"
     [ ! -e "$folder" ] || fail "$folder outlived its change"
   done
+}
+
+@test "a change that a check under the system lock owns starts before the others" {
+  # A made-up project: its install check, which takes the system lock, owns
+  # one file, a probe the other; each notes its start. The draw numbers a
+  # change of the probe's first, yet install's must start first.
+  local project=$BATS_TEST_TMPDIR/project check
+  mkdir -p "$project/mutate" "$project/.ci/checks" "$project/src"
+  cp mutate/run "$project/mutate/"
+  printf 'src/plain.cpp probe\nsrc/system.cpp install\n' >"$project/mutate/owners"
+  printf 'int first = 1;\nint second = 2;\nint third = 3;\n' >"$project/src/plain.cpp"
+  printf 'int only = 1;\n' >"$project/src/system.cpp"
+  for check in probe install; do
+    printf '@test "%s" { echo %s >>%q; }\n' "$check" "$check" "$BATS_TEST_TMPDIR/started" \
+      >"$project/.ci/checks/$check.bats"
+  done
+  git -C "$project" init -q
+  git -C "$project" add .
+  git -C "$project" -c user.name=probe -c user.email=probe@localhost commit -qm probe
+  run "$project/mutate/run" --paths "src/*" -n 4 --seed 1 --list
+  assert_success
+  assert_line --index 1 --regexp $'^1\tsrc\tsrc/plain\\.cpp:.*\tprobe$'
+  assert_line --regexp $'\tsrc/system\\.cpp:1\t.*\tinstall$'
+  run env TMPDIR="$BATS_TEST_TMPDIR" "$project/mutate/run" --paths "src/*" -n 4 -j 1 --seed 1 \
+    -o "$BATS_TEST_TMPDIR/table.md"
+  assert_success
+  run head -n 1 "$BATS_TEST_TMPDIR/started"
+  assert_output install
 }
