@@ -244,8 +244,12 @@ TEST(Listdir, PrintsEveryLengthOfNameAndArgument) {
   }
   // Lines all of `line` bytes but one of `line + odd`, so that in the
   // buffer's 65,536 bytes the last line ends one byte before its end (255
-  // bytes), at it (128), or one byte past it (128 and one of 129).
+  // bytes), at it (128), or one byte past it (128 and one of 129). Their
+  // folders are named relative to the fixture, so that the lines' sizes
+  // hold wherever the fixture is.
   std::vector<Case> cases = {{"names of 1 to 255 bytes", {names}, listing_of(names, names)}};
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(fixture.path());
   struct Edge {
     const char* name;
     std::size_t line;
@@ -255,13 +259,13 @@ TEST(Listdir, PrintsEveryLengthOfNameAndArgument) {
   for (const Edge& edge : {Edge{"a line ending one byte before the buffer's end", 255, 520, false},
                            Edge{"a line ending at the buffer's end", 128, 1030, false},
                            Edge{"a line ending one byte past the buffer's end", 128, 1024, true}}) {
-    const std::string dir = fixture.add_dir("edge-" + std::to_string(cases.size()));
+    const std::string dir = "edge-" + std::to_string(cases.size());
+    fixture.add_dir(dir);
     const std::size_t name_size = edge.line - dir.size() - 2;
     for (int i = 0; i < edge.count; ++i) {
       const std::string number = std::to_string(i);
       const std::size_t size = name_size + (edge.odd && i == 0 ? 1 : 0);
-      fixture.add_file(dir.substr(fixture.path().size() + 1) + "/" +
-                       std::string(size - number.size(), 'n') + number);
+      fixture.add_file(dir + "/" + std::string(size - number.size(), 'n') + number);
     }
     cases.push_back({edge.name, {dir}, listing_of(dir, dir)});
   }
@@ -275,8 +279,6 @@ TEST(Listdir, PrintsEveryLengthOfNameAndArgument) {
   for (const char* name : {"a", "bc", "def", "0123456789abcdef0123"}) {
     fixture.add_file(std::string("d/") + name);
   }
-  const std::filesystem::path here = std::filesystem::current_path();
-  std::filesystem::current_path(fixture.path());
   std::vector<Case> arguments = {
       {"an argument of 0 bytes", {""}, listing("", names_in_read_order("/"))}};
 #ifdef PATH_MAX
