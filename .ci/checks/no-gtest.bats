@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Proves: the README's test command fails where GoogleTest is missing,
 # because ctest finds no tests, rather than passing with none; and so does
-# every test preset, as each says that finding none is an error.
+# every test preset, as each says that finding none is an error; and each
+# test preset shows a failing test's output, all that a CI log keeps of why.
 # Needs: g++, cmake, python3.
 # Takes: about 1 minute.
 # Run alone: bats .ci/checks/no-gtest.bats
@@ -33,6 +34,15 @@ setup() { load helper; }
 for preset in json.load(open("CMakePresets.json"))["testPresets"]:
     if preset.get("execution", {}).get("noTestsAction") != "error":
         print(preset["name"], "passes with no test")'
+  assert_success
+  assert_output ""
+}
+
+@test "every test preset shows the output of a test that fails" {
+  run python3 -c 'import json
+for preset in json.load(open("CMakePresets.json"))["testPresets"]:
+    if preset.get("output", {}).get("outputOnFailure") is not True:
+        print(preset["name"], "hides why a test failed")'
   assert_success
   assert_output ""
 }
