@@ -4,11 +4,14 @@
 // must fail on each, and AddressSanitizer report each, so that a checker
 // that stops finding errors turns a case red. UndefinedBehaviorSanitizer
 // must report a signed overflow and stop there. Without a checker it exits
-// 0 after each fault.
-//   memcheck_faults leak|invalid-read|signed-overflow
+// 0 after each fault. A block held by a pointer into it alone is what
+// memcheck only guesses lost: its cases neither show nor fail on it.
+//   memcheck_faults leak|possible-leak|invalid-read|signed-overflow
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+char* volatile held_inside;
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -21,6 +24,11 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "leak") == 0) {
     block = nullptr;  // the only pointer to it: a definite leak at the exit
+    return 0;
+  }
+  if (std::strcmp(argv[1], "possible-leak") == 0) {
+    held_inside = block + 1;
+    block = nullptr;
     return 0;
   }
   if (std::strcmp(argv[1], "invalid-read") == 0) {
