@@ -2,15 +2,16 @@
 # SPDX-License-Identifier: MIT
 # Proves: every file carries the licence line, the C++ is formatted as
 # .clang-format says, and clang-tidy finds nothing in the tool, its tests
-# and its benchmark's fixture, nor in the fuzz target.
+# and its benchmark's fixture, nor in the fuzz target; every header
+# compiles alone, and included twice, with the flags of a file that uses it.
 # Needs: clang-format clang-tidy clang libclang-rt-14-dev cmake ninja-build
-# libgtest-dev.
+# libgtest-dev python3.
 # Takes: some 3 minutes (two clang builds, then clang-tidy).
 # Run alone: bats .ci/checks/lint.bats
 
 setup_file() {
   load helper
-  needs_packages clang-format clang-tidy clang libclang-rt-14-dev ninja-build libgtest-dev
+  needs_packages clang-format clang-tidy clang libclang-rt-14-dev ninja-build libgtest-dev python3
 }
 
 setup() { load helper; }
@@ -48,6 +49,36 @@ tidy() {
   # the macOS ones by the macOS builds.
   run tidy build-clang $(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' |
     grep -v -e '_win32\.cpp$' -e '^tests/windows_' -e '_funopen\.cpp$')
+  assert_success
+  assert_output ''
+}
+
+@test "every header compiles alone, and included twice, as a file of the clang build that uses it" {
+  preset clang
+  run python3 - <<'EOF'
+import json, os, shlex, subprocess
+commands = json.load(open("build-clang/compile_commands.json"))
+headers = subprocess.run(["git", "ls-files", "*.h"], capture_output=True, text=True,
+                         check=True).stdout.split()
+for header in headers:
+    include = f'#include "{os.path.basename(header)}"'
+    users = [c for c in commands if include in open(c["file"], errors="replace").read()]
+    if not users:
+        print(header, "is included by no file of the clang build")
+        continue
+    words, kept = shlex.split(users[0]["command"]), []
+    while words:
+        word = words.pop(0)
+        if word in ("-o", "-c", "-MT", "-MF"):
+            words.pop(0)
+        elif word not in ("-MD", users[0]["file"]):
+            kept.append(word)
+    twice = f'#include "{os.path.abspath(header)}"\n' * 2
+    result = subprocess.run(kept + ["-fsyntax-only", "-x", "c++", "-"], input=twice, text=True,
+                            capture_output=True, cwd=users[0]["directory"])
+    if result.returncode != 0:
+        print(header, "does not compile alone and twice:", result.stderr)
+EOF
   assert_success
   assert_output ''
 }
