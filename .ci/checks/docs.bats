@@ -10,13 +10,14 @@
 # before the first install; the CMake that the README names is the one that
 # every CMakeLists.txt and preset file asks for; the Visual Studio lines
 # name the windows presets' folder, configuration and triplet (read only,
-# for want of MSVC here); CONTRIBUTING gives every check a row and its line.
-# Needs: python3. Takes: a second.
+# for want of MSVC here); CONTRIBUTING gives every check a row and its line;
+# `cmake --list-presets`, which CONTRIBUTING names, says what each build is.
+# Needs: python3 cmake. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
 setup_file() {
   load helper
-  needs_packages python3
+  needs_packages python3 cmake
 }
 
 setup() { load helper; }
@@ -168,3 +169,12 @@ PY
   assert_equal "$lines" "$checks"
 }
 
+
+@test "CONTRIBUTING's list of the builds says what each one is" {
+  grep -q '`cmake --list-presets` lists them' CONTRIBUTING.md ||
+    fail "CONTRIBUTING no longer names cmake --list-presets"
+  run cmake --list-presets
+  assert_success
+  assert_line --regexp '^  "default" +- .'
+  refute_line --regexp '^  "[^"]*" *$'
+}
