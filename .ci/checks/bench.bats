@@ -12,7 +12,8 @@
 # the usage line; a missing tool is installed with apt-get, asking nothing,
 # and a refused install stops the run; without libfuse3 it asks for it,
 # and a refusal is told as a run without FUSE rows. The FUSE fixture
-# refuses a count file that it cannot open.
+# refuses a count file that it cannot open. The rounds' median is the
+# middle time, or the mean of the two middle ones.
 # Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
 # time pkg-config libfuse3-dev fuse3, npm openssl (zig).
 # Takes: about 3 minutes.
@@ -110,6 +111,21 @@ table() { quick_run | grep '^| ' | tail -n +2; }
       }
     }' <(table)
   assert_output ""
+}
+
+@test "the median of the rounds' times is the middle one, or the mean of the two in the middle" {
+  local times median
+  while IFS=: read -r times median; do
+    run awk -f bench/median.awk < <(tr ' ' '\n' <<<"$times")
+    assert_success
+    assert_output "$median" || fail "the median of $times"
+  done <<'EOF'
+7:7
+1 2:1.5
+1 2 9:2
+1 2 3 10:2.5
+0.5 0.75 1 1.25 2 30:1.125
+EOF
 }
 
 @test "the benchmark's listdir and musl listdir are the default and musl presets' own, byte for byte" {
