@@ -13,7 +13,9 @@
 # and a refused install stops the run; without libfuse3 it asks for it,
 # and a refusal is told as a run without FUSE rows. The FUSE fixture
 # refuses a count file that it cannot open. The rounds' median is the
-# middle time, or the mean of the two middle ones.
+# middle time, or the mean of the two middle ones. The reading of the
+# figures finds, in made-up rows, a figure without its unit, and a ratio
+# above or below the figure over the floor's.
 # Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
 # time pkg-config libfuse3-dev fuse3, npm openssl (zig).
 # Takes: about 3 minutes.
@@ -28,6 +30,38 @@ setup_file() {
 }
 
 setup() { load helper; }
+
+# wrong_figures: reads rows of the table and prints each figure that is not
+# in its row's unit with its ratio, or whose ratio is not the figure over the
+# floor's (column 6), to their rounding.
+wrong_figures() {
+  awk -F' [|] ' '
+    # bounds NUMBER: sets low and high to what NUMBER, as printed, stands for.
+    function bounds(number,   decimals) {
+      decimals = index(number, ".") ? length(number) - index(number, ".") : 0
+      half = 0.5 / 10 ^ decimals
+      low = number - half; high = number + half
+    }
+    {
+      label = substr($1, 3)
+      unit = label ~ /wall/ ? "ms" : label ~ /RSS/ ? "KiB" : ""
+      floor = $7; sub(/ .*/, "", floor)
+      for (i = 2; i <= 8; i++) {
+        cell = $i; sub(/ [|]$/, "", cell)
+        pattern = "^[0-9]+(\\.[0-9]+)?" (unit ? " " unit : "") " \\([0-9]+\\.[0-9][0-9] x\\)$"
+        if (cell !~ pattern) { print label ", column " i - 1 ": \"" cell "\" is not a figure in " (unit ? unit : "no unit") " with its ratio"; continue }
+        figure = cell; sub(/ .*/, "", figure)
+        ratio = cell; sub(/.*\(/, "", ratio); sub(/ x\)$/, "", ratio)
+        bounds(floor); floor_low = low; floor_high = high
+        bounds(figure)
+        if (floor_low <= 0 || ratio + 0 < low / floor_high - 0.005 ||
+            ratio + 0 > high / floor_low + 0.005)
+          print label ", column " i - 1 ": " ratio " x is not " figure " over the floor'"'"'s " floor
+        if (unit == "ms" && (figure + 0 < 0.001 || figure + 0 > 60000))
+          print label ", column " i - 1 ": " figure " ms is no wall time in milliseconds"
+      }
+    }'
+}
 
 # The output of CONTRIBUTING's quick run, once a run of this file.
 quick_run() {
@@ -84,33 +118,30 @@ table() { quick_run | grep '^| ' | tail -n +2; }
 }
 
 @test "each figure has its row's unit, and its ratio is the figure over the floor's" {
-  run awk -F' [|] ' '
-    # bounds NUMBER: sets low and high to what NUMBER, as printed, stands for.
-    function bounds(number,   decimals) {
-      decimals = index(number, ".") ? length(number) - index(number, ".") : 0
-      half = 0.5 / 10 ^ decimals
-      low = number - half; high = number + half
-    }
-    {
-      label = substr($1, 3)
-      unit = label ~ /wall/ ? "ms" : label ~ /RSS/ ? "KiB" : ""
-      floor = $7; sub(/ .*/, "", floor)
-      for (i = 2; i <= 8; i++) {
-        cell = $i; sub(/ [|]$/, "", cell)
-        pattern = "^[0-9]+(\\.[0-9]+)?" (unit ? " " unit : "") " \\([0-9]+\\.[0-9][0-9] x\\)$"
-        if (cell !~ pattern) { print label ", column " i - 1 ": \"" cell "\" is not a figure in " (unit ? unit : "no unit") " with its ratio"; continue }
-        figure = cell; sub(/ .*/, "", figure)
-        ratio = cell; sub(/.*\(/, "", ratio); sub(/ x\)$/, "", ratio)
-        bounds(floor); floor_low = low; floor_high = high
-        bounds(figure)
-        if (floor_low <= 0 || ratio + 0 < low / floor_high - 0.005 ||
-            ratio + 0 > high / floor_low + 0.005)
-          print label ", column " i - 1 ": " ratio " x is not " figure " over the floor'"'"'s " floor
-        if (unit == "ms" && (figure + 0 < 0.001 || figure + 0 > 60000))
-          print label ", column " i - 1 ": " figure " ms is no wall time in milliseconds"
-      }
-    }' <(table)
+  run wrong_figures < <(table)
+  assert_success
   assert_output ""
+}
+
+@test "a figure without its unit, or with a ratio that is not over the floor's, is found" {
+  local label cell floor expected
+  while IFS=';' read -r label cell floor expected; do
+    run wrong_figures <<<"| $label | $cell | $cell | $cell | $cell | $cell | $floor | $cell |"
+    assert_success
+    if [ -z "$expected" ]; then
+      assert_output ""
+    else
+      assert_output --partial "$expected"
+    fi
+  done <<'EOF'
+wall, 10 entries;2.00 ms (2.00 x);1.00 ms (1.00 x);
+start-up: instructions, 10 entries;200 (2.00 x);100 (1.00 x);
+wall, 10 entries;2.00 ms (1.50 x);1.00 ms (1.00 x);column 1: 1.50 x is not 2.00 over the floor's 1.00
+wall, 10 entries;2.00 ms (2.50 x);1.00 ms (1.00 x);column 1: 2.50 x is not 2.00 over the floor's 1.00
+wall, 10 entries;2.00 (2.00 x);1.00 ms (1.00 x);column 1: "2.00 (2.00 x)" is not a figure in ms
+peak RSS, 10 entries;2048 (2.00 x);1024 KiB (1.00 x);column 1: "2048 (2.00 x)" is not a figure in KiB
+wall, 10 entries;0.0004 ms (1.00 x);0.0004 ms (1.00 x);column 1: 0.0004 ms is no wall time
+EOF
 }
 
 @test "the median of the rounds' times is the middle one, or the mean of the two in the middle" {
