@@ -18,11 +18,14 @@ set_tests_properties(asan.finds.leak PROPERTIES
 set_tests_properties(asan.finds.invalid-read PROPERTIES
                      PASS_REGULAR_EXPRESSION "ERROR: AddressSanitizer: heap-buffer-overflow")
 # UndefinedBehaviorSanitizer's report, and the stop that follows it: a
-# build that recovers would go on and exit 0.
+# build that recovers would go on and exit 0. Without the test preset's
+# halt_on_error, so that the build's own flags are what stop it, as they
+# do for the build's tool run by hand.
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=([a-z,]*,)?undefined")
   add_test(NAME ubsan.finds.signed-overflow
            COMMAND sh -c "\"$0\" \"$1\"; echo \"exit status $?\"" $<TARGET_FILE:memcheck_faults>
                    signed-overflow)
   set_tests_properties(ubsan.finds.signed-overflow PROPERTIES
+                       ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1"
                        PASS_REGULAR_EXPRESSION "runtime error: signed integer overflow.*exit status [1-9]")
 endif()

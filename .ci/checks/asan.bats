@@ -3,7 +3,8 @@
 # Proves: under AddressSanitizer and UndefinedBehaviorSanitizer every suite
 # passes, with no sanitizer report, against a tool that carries both; the
 # test preset's options report a leak (LeakSanitizer) and a read past a
-# block, made on purpose; a name at the very end of its block is copied
+# block, made on purpose, and the build's own flags stop a signed overflow
+# at its report; a name at the very end of its block is copied
 # within it (the readdir(3) backend's cases).
 # Needs: g++, cmake, ninja-build, libgtest-dev.
 # Takes: about 2 minutes.
@@ -25,6 +26,7 @@ setup() { load helper; }
   # purpose are reported.
   assert_output --regexp 'asan\.finds\.leak \.+ +Passed'
   assert_output --regexp 'asan\.finds\.invalid-read \.+ +Passed'
+  assert_output --regexp 'ubsan\.finds\.signed-overflow \.+ +Passed'
 }
 
 @test "the asan build's tool carries both sanitizers" {

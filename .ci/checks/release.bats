@@ -134,6 +134,10 @@ failed_with() {
 # key_lines FILE: the lines of the minisign key FILE that are the key.
 key_lines() { grep -v '^untrusted comment:' "$1"; }
 
+# keys_in REPOSITORY: the tracked files of REPOSITORY that hold a minisign
+# key, secret or public.
+keys_in() { git -C "$1" grep -lE '^untrusted comment: minisign (public|encrypted secret) key'; }
+
 @test "the release line makes every package into dist/, with SHA256SUMS that sha256sum -c accepts" {
   released tagged
   local arch presets=0 preset name
@@ -236,8 +240,15 @@ key_lines() { grep -v '^untrusted comment:' "$1"; }
 
 @test "no key, secret or public, is in the repository or in what the release prints" {
   released tagged
-  run git grep -lE '^untrusted comment: minisign (public|encrypted secret) key'
+  run keys_in .
   assert_output ''
+  # The same search finds the release's own keys where they are tracked.
+  local with_keys=$BATS_TEST_TMPDIR/with-keys
+  git init -q "$with_keys"
+  cp "$BATS_FILE_TMPDIR/keys/listdir.key" "$BATS_FILE_TMPDIR/keys/listdir.pub" "$with_keys/"
+  git -C "$with_keys" add .
+  run keys_in "$with_keys"
+  assert_output $'listdir.key\nlistdir.pub'
   local line
   for line in $(key_lines "$BATS_FILE_TMPDIR/keys/listdir.key") \
     $(key_lines "$BATS_FILE_TMPDIR/keys/listdir.pub"); do
