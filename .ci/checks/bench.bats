@@ -12,7 +12,8 @@
 # the usage line; a missing tool is installed with apt-get, asking nothing,
 # and a refused install stops the run; without libfuse3 it asks for it,
 # and a refusal is told as a run without FUSE rows. The FUSE fixture
-# refuses a count file that it cannot open. The rounds' median is the
+# refuses a count file that it cannot open, and says so where it cannot
+# write its counts. The rounds' median is the
 # middle time, or the mean of the two middle ones. The reading of the
 # figures finds, in made-up rows, a figure without its unit, and a ratio
 # above or below the figure over the floor's.
@@ -94,6 +95,21 @@ table() { quick_run | grep '^| ' | tail -n +2; }
     --count-file "$BATS_TEST_TMPDIR/no-such-folder/requests"
   assert_failure 1
   assert_output "$BATS_TEST_TMPDIR/no-such-folder/requests: No such file or directory"
+}
+
+@test "the FUSE fixture says so where its counts cannot be written" {
+  quick_run >/dev/null  # which builds the fixture
+  local mount=$BATS_TEST_TMPDIR/mount said=$BATS_TEST_TMPDIR/said pid tries listed=yes
+  mkdir "$mount"
+  build-floor/fuse_fixture "$mount" 10 --count-file /dev/full >"$said" 2>&1 &
+  pid=$!
+  for tries in $(seq 100); do grep -qx ready "$said" && break; sleep 0.1; done
+  timeout 20 ls "$mount" >/dev/null || listed=no
+  kill "$pid"
+  wait "$pid" || true
+  [ "$listed" = yes ] || fail "the fixture's folder could not be listed: $(cat "$said")"
+  run cat "$said"
+  assert_line --regexp '^fuse_fixture: count file: (Invalid argument|No space left on device)$'
 }
 
 @test "the quick run's table has every row, a figure for each lister in each" {
