@@ -230,8 +230,14 @@ TEST_F(Fuse, CountsEachLookupGetattrOpenAndReleaseItServes) {
   std::map<std::string, int> served = mount.requests();
   EXPECT_EQ(served["LOOKUP"], 1) << as_text(served);
   EXPECT_EQ(served["GETATTR"], 0) << as_text(served);
-  struct statx forced {};
-  ASSERT_EQ(statx(AT_FDCWD, entry.c_str(), AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &forced), 0);
+  // statx(2) with its forced sync, through the system call: musl before
+  // 1.2.5 declares no statx. Its flag and mask are the kernel's, and the
+  // buffer is the size of its record.
+  constexpr int kForceSync = 0x2000;       // AT_STATX_FORCE_SYNC
+  constexpr unsigned kBasicStats = 0x7ff;  // STATX_BASIC_STATS
+  alignas(8) unsigned char forced[256] = {};
+  ASSERT_EQ(syscall(SYS_statx, AT_FDCWD, entry.c_str(), kForceSync, kBasicStats, forced), 0)
+      << std::strerror(errno);
   served = mount.requests();
   EXPECT_EQ(served["LOOKUP"], 1) << as_text(served);
   EXPECT_EQ(served["GETATTR"], 1) << as_text(served);

@@ -3,7 +3,9 @@
 # Proves: the other builds of the tool are what their presets promise: the
 # 32-bit and readdir(3) builds, the static PIEs over musl for x86_64 and
 # aarch64, the build against glibc 2.17's symbols and the macOS builds,
-# the zig ones archiving with zig's own ar; and
+# the zig ones archiving with zig's own ar; a native build over musl, with
+# zig as the machine's compiler, as on Alpine, which builds no glibc
+# preload and passes its suites but memcheck; and
 # that the configure refuses LISTDIR_FUZZ with g++ and LISTDIR_STATIC with
 # glibc, and that a second configure naming the toolchain file warns of nothing.
 # Needs: root; g++ g++-multilib cmake ninja-build, npm and openssl (zig,
@@ -156,4 +158,34 @@ refused() {
   run cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake
   assert_success
   refute_output --partial "CMake Warning"
+}
+
+@test "a native build over musl, as on Alpine, builds no glibc preload, and its suites pass" {
+  local zig tool wrappers=$BATS_FILE_TMPDIR/musl-native build=build-musl-native
+  zig=$(.ci/fetch-zig)
+  # zig as the machine's own compiler and archiver: with no toolchain file,
+  # CMake takes it for a native build, whose C library is musl.
+  mkdir -p "$wrappers"
+  printf '#!/bin/sh\nexec %q c++ -target x86_64-linux-musl "$@"\n' "$zig" >"$wrappers/c++"
+  for tool in ar ranlib; do
+    printf '#!/bin/sh\nexec %q %s "$@"\n' "$zig" "$tool" >"$wrappers/$tool"
+  done
+  chmod +x "$wrappers"/*
+  # This machine's libraries are glibc's: pkg-config is given none of them,
+  # and GoogleTest is built from its sources.
+  run env PKG_CONFIG_LIBDIR= cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$wrappers/c++" -DCMAKE_AR="$wrappers/ar" \
+    -DCMAKE_RANLIB="$wrappers/ranlib" -DLISTDIR_GTEST_SOURCE_DIR=/usr/src/googletest
+  assert_success
+  run cmake --build "$build"
+  assert_success
+  run ninja -C "$build" -t targets all
+  assert_success
+  refute_output --partial empty_argument_vector
+  # zig links every program statically, where valgrind sees no heap: the
+  # memcheck cases are for the builds linked against the C library.
+  run ctest --test-dir "$build" -E '^memcheck\.' --output-on-failure
+  assert_success
+  assert_output --regexp '100% tests passed, 0 tests failed out of [1-9]'
+  assert_output --regexp 'Listdir\.UsageWithoutAnyArgumentVector \(Skipped\)'
 }
