@@ -29,7 +29,7 @@ if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   # The same command over faults made on purpose must fail, each of them;
   # the program exits 0 on its own, so that only memcheck fails it.
   add_executable(memcheck_faults memcheck_faults.cpp)
-  foreach(fault IN ITEMS leak invalid-read)
+  foreach(fault IN ITEMS leak invalid-read partial-read)
     add_test(NAME memcheck.finds.${fault} COMMAND ${memcheck} $<TARGET_FILE:memcheck_faults> ${fault})
     add_test(NAME memcheck.finds.${fault}.alone COMMAND memcheck_faults ${fault})
     set_tests_properties(memcheck.finds.${fault} PROPERTIES WILL_FAIL TRUE

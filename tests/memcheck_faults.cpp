@@ -6,8 +6,9 @@
 // must report a signed overflow and stop there. Without a checker it exits
 // 0 after each fault. A block held by a pointer into it alone is what
 // memcheck only guesses lost: its cases neither show nor fail on it.
-//   memcheck_faults leak|possible-leak|invalid-read|signed-overflow
+//   memcheck_faults leak|possible-leak|invalid-read|partial-read|signed-overflow
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +35,19 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "invalid-read") == 0) {
     volatile char past_the_end = block[16];
     static_cast<void>(past_the_end);
+    std::free(block);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "partial-read") == 0) {
+    // One aligned word whose first half is the block's last bytes, as the
+    // word copies read words: memcheck lets it pass by default.
+    char* volatile short_block = static_cast<char*>(std::malloc(12));
+    if (short_block == nullptr) {
+      return 2;
+    }
+    const volatile std::uint64_t word = *reinterpret_cast<std::uint64_t*>(short_block + 8);
+    static_cast<void>(word);
+    std::free(short_block);
     std::free(block);
     return 0;
   }

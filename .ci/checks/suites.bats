@@ -9,7 +9,7 @@
 # of each; only the cases that cannot run there skip, and the cases that
 # need strace, FUSE, a preload or qemu-user pass; memcheck passes the
 # tool's cases and the readdir(3) backend's, and a leak that it only
-# guesses, and finds faults; the
+# guesses, and finds faults, a word read partly past a block among them; the
 # README's examples print what it shows; no case runs under wine, nor does
 # the configure look for it.
 # Needs: root (it mounts FUSE file systems), /dev/fuse, ptrace allowed;
@@ -170,13 +170,13 @@ readme_examples() {
   [ ${#missing[@]} -eq 0 ] || fail "none of these passed: ${missing[*]}"
 }
 
-@test "memcheck passes the tool's cases and a leak that it only guesses, and fails on a leak and an invalid read made on purpose" {
+@test "memcheck passes the tool's cases and a leak that it only guesses, and fails on a leak, an invalid read and a word read partly past a block, made on purpose" {
   local case missing=()
   test_log >"$BATS_TEST_TMPDIR/ctest.log"
   for case in memcheck.listing memcheck.failure memcheck.usage memcheck.word_copies \
     memcheck.readdir_search memcheck.finds.leak memcheck.finds.invalid-read \
-    memcheck.finds.leak.alone memcheck.finds.invalid-read.alone \
-    memcheck.passes.possible-leak memcheck.finds.possible-leak; do
+    memcheck.finds.leak.alone memcheck.finds.invalid-read.alone memcheck.finds.partial-read \
+    memcheck.finds.partial-read.alone memcheck.passes.possible-leak memcheck.finds.possible-leak; do
     grep -qE "Test +#[0-9]+: ${case//./\\.} .* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
       missing+=("$case")
   done
