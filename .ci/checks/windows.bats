@@ -13,20 +13,22 @@
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
+# The suite's wineserver ends with it, and a prefix that cannot be made
+# fails the suite's first case.
 # No memory checker runs the Windows build here: valgrind cannot follow a
 # program into wine, and mingw-w64's GCC has no AddressSanitizer. That its
 # names are copied within their memory, which the Windows runtime holds
 # as readdir(3) may, is proven by the readdir(3) backend's cases under
 # memcheck and AddressSanitizer (suites.bats, asan.bats).
 # Needs: g++-mingw-w64-x86-64-posix wine64 googletest locales cmake ninja-build
-# (and makes the locale ko_KR.UTF-8 where it is missing).
+# python3 (and makes the locale ko_KR.UTF-8 where it is missing).
 # Takes: about 3 minutes from a fresh clone (the build, then every test program
 # under wine); some 80 seconds when the build is there.
 # Run alone: bats .ci/checks/windows.bats
 
 setup_file() {
   load helper
-  needs_packages g++-mingw-w64-x86-64-posix wine64 googletest locales cmake ninja-build
+  needs_packages g++-mingw-w64-x86-64-posix wine64 googletest locales cmake ninja-build python3
   # wine takes the ANSI code page from the locale: the path limit's cases
   # run under code page 949.
   locale -a | grep -qx ko_KR.utf8 || doc_run CONTRIBUTING.md 'localedef -i ko_KR'
@@ -35,6 +37,21 @@ setup_file() {
   local status=0
   doc_run CONTRIBUTING.md 'cmake --preset win &&' >"$BATS_FILE_TMPDIR/win.log" 2>&1 || status=$?
   echo "$status" >"$BATS_FILE_TMPDIR/win.status"
+  servers_of "$(realpath build-win)/wineprefix" >"$BATS_FILE_TMPDIR/servers-after-suite"
+}
+
+# servers_of PREFIX: the wineservers that still run for the wine prefix
+# PREFIX, after some seconds for them to go.
+servers_of() {
+  local tries pid servers
+  for tries in $(seq 50); do
+    servers=$(for pid in $(pgrep -f /usr/lib/wine/wineserver); do
+      tr '\0' '\n' </proc/"$pid"/environ 2>/dev/null | grep -qxF "WINEPREFIX=$1" && echo "$pid"
+    done)
+    [ -z "$servers" ] && return 0
+    sleep 0.1
+  done
+  echo "$servers"
 }
 
 setup() {
@@ -63,6 +80,23 @@ unpack_zip() {
   refute_line --regexp ': warning: '
   run warnings_are_errors build-win
   assert_success
+}
+
+@test "the suite's wineserver ends with the suite" {
+  run cat "$BATS_FILE_TMPDIR/servers-after-suite"
+  assert_output ''
+}
+
+@test "a wine prefix that cannot be made fails the suite's first case" {
+  local start prefix
+  prefix="$(realpath build-win)/wineprefix"
+  start=$(ctest --test-dir build-win -R '^wine\.start$' --show-only=json-v1 |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["tests"][0]["command"][2])')
+  [[ $start == *"$prefix"* ]] || fail "wine.start makes no $prefix: $start"
+  # Under a file, no folder can be made.
+  touch "$BATS_TEST_TMPDIR/file"
+  run sh -c "${start//"$prefix"/$BATS_TEST_TMPDIR/file/wineprefix}"
+  assert_failure 1
 }
 
 @test "listdir.exe imports from KERNEL32.dll and msvcrt.dll alone" {
