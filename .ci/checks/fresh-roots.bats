@@ -15,7 +15,7 @@
 #   packages of their own (default, musl-aarch64, win) run, for time;
 # - README.md's quick start and test command in a Debian 13 root.
 # Each command runs as a terminal runs it, and the first that fails, or
-# that makes CMake warn, fails its root. The roots trust the host's CA
+# that makes CMake warn, fails its root, which shows the end of its log. The roots trust the host's CA
 # certificates, as a container would. They share one apt cache a release,
 # kept for the next run, and the host's zig cache of the C libraries that
 # zig builds, which the other checks fill with the same ones. They run side by side, each command in a mount and PID namespace of
@@ -234,4 +234,18 @@ printed_quick_start() {
 
 @test "every block of CONTRIBUTING.md, in order, in a Debian 12 root" {
   root_passed contributing
+}
+
+@test "a root that failed shows the end of its log" {
+  # A made-up root, in a folder of its own, whose run failed.
+  local work=$BATS_TEST_TMPDIR roots=made-up
+  mkdir "$work/logs"
+  seq -f 'line %g' 1 200 >"$work/logs/made-up.log"
+  echo 1 >"$work/logs/made-up.status"
+  run root_passed made-up
+  assert_failure
+  assert_line --index 0 "the made-up root failed; the end of its log:"
+  assert_line --index 1 "line 121"
+  assert_line "line 200"
+  refute_line "line 120"
 }
