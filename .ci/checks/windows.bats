@@ -46,7 +46,9 @@ servers_of() {
   local tries pid servers
   for tries in $(seq 50); do
     servers=$(for pid in $(pgrep -f /usr/lib/wine/wineserver); do
-      tr '\0' '\n' </proc/"$pid"/environ 2>/dev/null | grep -qxF "WINEPREFIX=$1" && echo "$pid"
+      if tr '\0' '\n' </proc/"$pid"/environ 2>/dev/null | grep -qxF "WINEPREFIX=$1"; then
+        echo "$pid"
+      fi
     done)
     [ -z "$servers" ] && return 0
     sleep 0.1
