@@ -154,12 +154,15 @@ user_build() {
   user_build
   run as_nobody cmake --install "$user/build" --prefix "$BATS_FILE_TMPDIR/nobody/.local"
   assert_failure
-  says "records an install by another user"
+  says "records an install by another user (root's, after sudo?), which this one cannot write \
+over. Remove that install first, as that user (sudo cmake --build ... --target uninstall), or \
+install from a build folder of your own (cmake -S . -B build-user)."
   [ ! -e "$BATS_FILE_TMPDIR/nobody/.local" ] || fail "the refused install copied files"
 }
 
 @test "root's uninstall then removes all of root's install" {
   user_build
+  # The command that the refused install names, as root.
   run cmake --build "$user/build" --target uninstall
   assert_success
   [ ! -e "$root_prefix/bin/listdir" ] || fail "root's uninstall left the tool: $output"

@@ -150,7 +150,7 @@ refused() {
   refused -DLISTDIR_STATIC=ON "$said"
 }
 
-@test "a second configure that names the toolchain file again warns of nothing" {
+@test "a second configure that names the toolchain file again warns of nothing, and tells the file" {
   local build=$BATS_TEST_TMPDIR/again
   run cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake \
     -DLISTDIR_ZIG_TARGET=x86_64-linux-musl -DBUILD_TESTING=OFF
@@ -158,6 +158,11 @@ refused() {
   run cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake
   assert_success
   refute_output --partial "CMake Warning"
+  # It is told instead, and a build without one tells none.
+  assert_line -- "-- Toolchain file: cmake/zig.cmake"
+  run cmake -S . -B "$BATS_TEST_TMPDIR/native" -DBUILD_TESTING=OFF
+  assert_success
+  refute_output --partial "Toolchain file"
 }
 
 @test "a native build over musl, as on Alpine, builds no glibc preload, and its suites pass" {
