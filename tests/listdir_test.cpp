@@ -265,7 +265,9 @@ TEST(Listdir, PrintsEveryLengthOfNameAndArgument) {
     for (int i = 0; i < edge.count; ++i) {
       const std::string number = std::to_string(i);
       const std::size_t size = name_size + (edge.odd && i == 0 ? 1 : 0);
-      fixture.add_file(dir + "/" + std::string(size - number.size(), 'n') + number);
+      std::string file = dir + "/";
+      file.append(size - number.size(), 'n').append(number);
+      fixture.add_file(file);
     }
     cases.push_back({edge.name, {dir}, listing_of(dir, dir)});
   }
