@@ -166,10 +166,13 @@ refused() {
 }
 
 @test "a native build over musl, as on Alpine, builds no glibc preload, and its suites pass" {
-  local zig tool wrappers=$BATS_FILE_TMPDIR/musl-native build=build-musl-native
+  local zig tool build=build-musl-native
+  local wrappers=$PWD/$build/zig-tools
   zig=$(.ci/fetch-zig)
   # zig as the machine's own compiler and archiver: with no toolchain file,
-  # CMake takes it for a native build, whose C library is musl.
+  # CMake takes it for a native build, whose C library is musl. The
+  # wrappers live in the build folder, whose cache names them, so that a
+  # second run configures the same folder again.
   mkdir -p "$wrappers"
   printf '#!/bin/sh\nexec %q c++ -target x86_64-linux-musl "$@"\n' "$zig" >"$wrappers/c++"
   for tool in ar ranlib; do
