@@ -45,12 +45,10 @@ static_pie() {
 # refused BUILD-OPTION... MESSAGE: a first configure with the options fails,
 # saying MESSAGE.
 refused() {
-  local message=${*: -1} words
   run cmake -S . -B "$BATS_TEST_TMPDIR/build" "${@:1:$#-1}"
   assert_failure
   # The whole message, its lines joined as CMake wraps them.
-  words=$(tr -s ' \n' '  ' <<<"$output")
-  [[ $words == *"$message"* ]] || fail "the configure does not say: $message"$'\n'"$output"
+  says "${*: -1}"
 }
 
 @test "zig's musl is 1.2.4 or newer" {
