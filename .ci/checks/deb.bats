@@ -5,7 +5,8 @@
 # dates, its Maintainer, and a binary that needs the C library alone; cpack
 # stops, naming the tool, where one that the .deb needs is missing; the
 # weekdays and months that the .deb's and the RPM's changelogs give.
-# Needs: root (it installs and removes the package listdir), g++ cmake
+# Needs: root (it installs and removes the package listdir, under the
+# machine's lock after its build), g++ cmake
 # libgtest-dev dpkg-dev file binutils lintian devscripts util-linux; the
 # package listdir as it found it after.
 # Takes: about a minute (the default build and its suites, a build of its own, lintian).
@@ -14,10 +15,11 @@
 setup_file() {
   load helper
   needs_packages g++ cmake libgtest-dev dpkg-dev file binutils lintian devscripts util-linux
-  dpkg-query -W -f='${Status}' listdir 2>/dev/null | grep -q "ok installed" && had_listdir=yes
-  export had_listdir
   preset default
   doc_run CONTRIBUTING.md '(cd build && cpack -G DEB)'
+  hold_system_lock
+  dpkg-query -W -f='${Status}' listdir 2>/dev/null | grep -q "ok installed" && had_listdir=yes
+  export had_listdir
 }
 
 setup() {

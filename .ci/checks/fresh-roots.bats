@@ -17,7 +17,8 @@
 # Each command runs as a terminal runs it, and the first that fails, or
 # that makes CMake warn, fails its root, which shows the end of its log. The roots trust the host's CA
 # certificates, as a container would. They share one apt cache a release,
-# kept for the next run, and the host's zig cache of the C libraries that
+# in the user's cache folder, kept for the next run and shared with runs
+# from other checkouts at once, and the host's zig cache of the C libraries that
 # zig builds, which the other checks fill with the same ones. They run side by side, each command in a mount and PID namespace of
 # its own, so that no mount or process outlives it.
 # Needs: root (chroot, mount namespaces); mmdebstrap, util-linux, git, and
@@ -35,8 +36,9 @@ setup_file() {
   export work=${TMPDIR:-/tmp}/listdir-fresh-roots
   export mirror=${LISTDIR_DEBIAN_MIRROR:-http://deb.debian.org/debian}
   export roots=${LISTDIR_FRESH_ROOTS:-readme contributing first-screen}
+  export apt_cache=${XDG_CACHE_HOME:-$HOME/.cache}/listdir-fresh-roots
   remove_roots
-  mkdir -p "$work/roots" "$work/logs" "$work/cache/bookworm" "$work/cache/trixie"
+  mkdir -p "$work/roots" "$work/logs" "$apt_cache/bookworm" "$apt_cache/trixie"
   git archive --format=tar HEAD >"$work/roots/source.tar"
   local pids=() pid made=0 name
   for name in $roots; do
@@ -146,7 +148,7 @@ in_root() {
     mkdir -p "$zig_cache" "$root/root/.cache/zig" && mount --bind "$zig_cache" "$root/root/.cache/zig" &&
     exec chroot "$root" env -i HOME=/root USER=root LOGNAME=root TERM=dumb \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"' \
-    - "$root" "$work/cache/$suite" "${ZIG_GLOBAL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zig}" "$@"
+    - "$root" "$apt_cache/$suite" "${ZIG_GLOBAL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zig}" "$@"
 }
 
 # run_root NAME FILE WHICH [PRESET...]: runs WHICH blocks of FILE, less
@@ -182,7 +184,7 @@ EOF
     echo "## $(basename "$block"): $(head -n 1 "$block")" >>"$log"
     if grep -qE 'apt(-get)? ' "$block"; then
       (flock 9 && in_root "$1" /tmp/run-block "/tmp/blocks/${block##*/}") \
-        9>"$work/cache/$(release_of "$1").lock" >>"$log" 2>&1 || status=1
+        9>"$apt_cache/$(release_of "$1").lock" >>"$log" 2>&1 || status=1
     else
       in_root "$1" /tmp/run-block "/tmp/blocks/${block##*/}" >>"$log" 2>&1 || status=1
     fi

@@ -111,6 +111,19 @@ as_nobody() {
     sh -c 'cd "$HOME" && exec "$@"' - "$@"
 }
 
+# hold_system_lock: waits for the machine's lock, which every check that
+# installs into system paths (/usr/local, the dpkg database) takes around
+# those steps, so that no two such steps of checks run side by side meet;
+# the builds before them run at once. Called in setup_file, it is held to
+# the file's end; in a test, to the test's end, its teardown included.
+# The lock is the file LISTDIR_SYSTEM_LOCK, by default listdir-system.lock
+# in TMPDIR, for flock(1) too.
+hold_system_lock() {
+  local lock
+  exec {lock}>>"${LISTDIR_SYSTEM_LOCK:-${TMPDIR:-/tmp}/listdir-system.lock}"
+  flock "$lock"
+}
+
 # The newest release of NEWS.md: its version and its date.
 news_version() { awk -F'[ (]' '/^## /{ print $2; exit }' NEWS.md; }
 news_date() { sed -n 's/^## [^ ]* (\(.*\))$/\1/p' NEWS.md | head -n 1; }

@@ -10,7 +10,8 @@
 # -Wpedantic; .ci/check-windows-readme fails on a README of fewer than five
 # examples; build folders are kept only where
 # made from the sources at hand; needs_packages installs what is missing,
-# and runs apt-get for nothing else.
+# and runs apt-get for nothing else; hold_system_lock waits for the
+# machine's lock and holds it.
 # Needs: g++ devscripts (hardening-check), git. Takes: some 5 seconds.
 # Run alone: bats .ci/checks/helper.bats
 
@@ -172,4 +173,17 @@ windows_readme() {
   run cat "$calls"
   assert_line --index 0 'update -qq'
   assert_line --index 1 --regexp ' install -y -qq listdir-no-such-package$'
+}
+
+@test "hold_system_lock waits for the machine's lock, then holds it to the test's end" {
+  local lock=$BATS_TEST_TMPDIR/system.lock
+  touch "$BATS_TEST_TMPDIR/holding"
+  # Another check holds the lock for a while, and notes its end.
+  flock "$lock" sh -c 'rm "$1"; sleep 2; touch "$2"' - "$BATS_TEST_TMPDIR/holding" \
+    "$BATS_TEST_TMPDIR/done" &
+  while [ -e "$BATS_TEST_TMPDIR/holding" ]; do sleep 0.1; done
+  LISTDIR_SYSTEM_LOCK=$lock hold_system_lock
+  [ -e "$BATS_TEST_TMPDIR/done" ] || fail "hold_system_lock did not wait for the other holder"
+  run flock -n "$lock" true
+  assert_failure
 }

@@ -8,9 +8,9 @@
 # file, and whose install stops before it copies anything; the install for
 # yourself into ~/.local, on PATH there, and the README's MANPATH line,
 # with which man finds the page.
-# Needs: root (it installs into /usr/local and runs as the user nobody),
-# g++ cmake libgtest-dev git util-linux dpkg-dev file binutils man-db; /usr/local
-# as it found it after.
+# Needs: root (it installs into /usr/local, under the machine's lock after
+# its build, and runs as the user nobody), g++ cmake libgtest-dev git
+# util-linux dpkg-dev file binutils man-db; /usr/local as it found it after.
 # Takes: under a minute (the default build and its suites, and a build of a clone).
 # Run alone: bats .ci/checks/install.bats
 
@@ -19,6 +19,7 @@ setup_file() {
   needs_packages g++ cmake libgtest-dev git util-linux dpkg-dev file binutils man-db
   preset default
   doc_run_whole README.md "cmake -S . -B build && cmake --build build --parallel"
+  hold_system_lock
   chmod 755 "$BATS_RUN_TMPDIR" "$BATS_FILE_TMPDIR"  # the user nobody reaches into it
 }
 

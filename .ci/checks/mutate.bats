@@ -7,8 +7,9 @@
 # change that it can draw, and each line of mutate/owners owns something; --only keeps the changes of the numbers given;
 # and, run on changes to the helper's own check, writes a row for each with
 # its outcome, and their count, also from a checkout on a branch named
-# mutate; each change's checks have a temporary folder of their own; the
-# changes that a check under the system lock owns start first.
+# mutate; each change's checks have a temporary folder of their own and are
+# told the machine's one lock; the changes that a check run one at a time
+# owns start first.
 # Needs: python3 git bats bats-support bats-assert. Takes: some 20 seconds.
 # Run alone: bats .ci/checks/mutate.bats
 
@@ -115,20 +116,22 @@ PY
   assert_output 1
 }
 
-@test "each change's checks have a temporary folder of their own, and it goes with the change" {
+@test "each change's checks have a temporary folder of their own, and share the machine's lock" {
   # A made-up project of one source file, owned by a check that notes its
-  # TMPDIR: two changes must see two folders, neither the pass's own.
+  # TMPDIR: two changes must see two folders, neither the pass's own, and
+  # one lock file, the pass's TMPDIR's, which a check outside the pass takes.
   local project=$BATS_TEST_TMPDIR/project
   mkdir -p "$project/mutate" "$project/.ci/checks" "$project/src"
   cp mutate/run "$project/mutate/"
   echo 'src/* probe' >"$project/mutate/owners"
   printf 'int first = 1;\nint second = 2;\n' >"$project/src/values.cpp"
-  printf '@test "probe" { echo "$TMPDIR" >>%q; [ -d "$TMPDIR" ]; }\n' \
-    "$BATS_TEST_TMPDIR/seen" >"$project/.ci/checks/probe.bats"
+  printf '@test "probe" { echo "$TMPDIR" >>%q; echo "$LISTDIR_SYSTEM_LOCK" >>%q; [ -d "$TMPDIR" ]; }\n' \
+    "$BATS_TEST_TMPDIR/seen" "$BATS_TEST_TMPDIR/locks" >"$project/.ci/checks/probe.bats"
   git -C "$project" init -q
   git -C "$project" add .
   git -C "$project" -c user.name=probe -c user.email=probe@localhost commit -qm probe
-  run env TMPDIR="$BATS_TEST_TMPDIR" "$project/mutate/run" --paths "src/*" -n 2 -j 2 --seed 6 \
+  run env -u LISTDIR_SYSTEM_LOCK TMPDIR="$BATS_TEST_TMPDIR" "$project/mutate/run" --paths "src/*" \
+    -n 2 -j 2 --seed 6 \
     -o "$BATS_TEST_TMPDIR/table.md"
   assert_success
   run sort -u "$BATS_TEST_TMPDIR/seen"
@@ -138,19 +141,21 @@ PY
     [[ $folder == "$BATS_TEST_TMPDIR"/listdir-mutate-*/?* ]] || fail "$folder is not the pass's own"
     [ ! -e "$folder" ] || fail "$folder outlived its change"
   done
+  run sort -u "$BATS_TEST_TMPDIR/locks"
+  assert_output "$BATS_TEST_TMPDIR/listdir-system.lock"
 }
 
-@test "a change that a check under the system lock owns starts before the others" {
-  # A made-up project: its install check, which takes the system lock, owns
-  # one file, a probe the other; each notes its start. The draw numbers a
-  # change of the probe's first, yet install's must start first.
+@test "a change that a check run one at a time owns starts before the others" {
+  # A made-up project: its fresh-roots check, which the pass runs one at a
+  # time, owns one file, a probe the other; each notes its start. The draw
+  # numbers a change of the probe's first, yet fresh-roots' must start first.
   local project=$BATS_TEST_TMPDIR/project check
   mkdir -p "$project/mutate" "$project/.ci/checks" "$project/src"
   cp mutate/run "$project/mutate/"
-  printf 'src/plain.cpp probe\nsrc/system.cpp install\n' >"$project/mutate/owners"
+  printf 'src/plain.cpp probe\nsrc/system.cpp fresh-roots\n' >"$project/mutate/owners"
   printf 'int first = 1;\nint second = 2;\nint third = 3;\n' >"$project/src/plain.cpp"
   printf 'int only = 1;\n' >"$project/src/system.cpp"
-  for check in probe install; do
+  for check in probe fresh-roots; do
     printf '@test "%s" { echo %s >>%q; }\n' "$check" "$check" "$BATS_TEST_TMPDIR/started" \
       >"$project/.ci/checks/$check.bats"
   done
@@ -160,10 +165,29 @@ PY
   run "$project/mutate/run" --paths "src/*" -n 4 --seed 1 --list
   assert_success
   assert_line --index 1 --regexp $'^1\tsrc\tsrc/plain\\.cpp:.*\tprobe$'
-  assert_line --regexp $'\tsrc/system\\.cpp:1\t.*\tinstall$'
+  assert_line --regexp $'\tsrc/system\\.cpp:1\t.*\tfresh-roots$'
   run env TMPDIR="$BATS_TEST_TMPDIR" "$project/mutate/run" --paths "src/*" -n 4 -j 1 --seed 1 \
     -o "$BATS_TEST_TMPDIR/table.md"
   assert_success
   run head -n 1 "$BATS_TEST_TMPDIR/started"
-  assert_output install
+  assert_output fresh-roots
+}
+
+@test "two changes that fresh-roots owns run it one after the other, even two at once" {
+  # A made-up project whose fresh-roots check notes its start and its end.
+  local project=$BATS_TEST_TMPDIR/project
+  mkdir -p "$project/mutate" "$project/.ci/checks" "$project/src"
+  cp mutate/run "$project/mutate/"
+  echo 'src/* fresh-roots' >"$project/mutate/owners"
+  printf 'int first = 1;\nint second = 2;\n' >"$project/src/values.cpp"
+  printf '@test "roots" { echo start >>%q; sleep 1; echo end >>%q; }\n' \
+    "$BATS_TEST_TMPDIR/turns" "$BATS_TEST_TMPDIR/turns" >"$project/.ci/checks/fresh-roots.bats"
+  git -C "$project" init -q
+  git -C "$project" add .
+  git -C "$project" -c user.name=probe -c user.email=probe@localhost commit -qm probe
+  run env TMPDIR="$BATS_TEST_TMPDIR" "$project/mutate/run" --paths "src/*" -n 2 -j 2 --seed 6 \
+    -o "$BATS_TEST_TMPDIR/table.md"
+  assert_success
+  run cat "$BATS_TEST_TMPDIR/turns"
+  assert_output "$(printf '%s\n' start end start end)"
 }

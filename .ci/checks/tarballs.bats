@@ -7,7 +7,8 @@
 # installs and the commands that it quotes. The user nobody builds from a
 # copy that it can reach, so that the check runs from a checkout anywhere,
 # /root included.
-# Needs: root (it installs into /usr/local, as it found it after, and runs
+# Needs: root (it installs into /usr/local, as it found it after, under the
+# machine's lock in those tests alone, and runs
 # as the user nobody), cmake ninja-build git file man-db npm openssl (zig),
 # googletest (the aarch64 build holds its unit tests).
 # Takes: 2 to 3 minutes (the musl builds, and one as nobody, which
@@ -64,6 +65,7 @@ expected_contents() {  # expected_contents NAME
 }
 
 @test "the README's install from the tarball puts the tool and its man page in place, and it lists" {
+  hold_system_lock
   installs=yes
   doc_run README.md 'cmake --preset musl && cmake --build --preset musl --target tarball'
   doc_run README.md 'tar -xzf build-musl/listdir-*-x86_64-linux-musl.tar.gz -C build-musl'
@@ -81,6 +83,7 @@ expected_contents() {  # expected_contents NAME
 
 @test "the tarball's README installs as root, and for a user into ~/.local" {
   local tarball name home=$BATS_TEST_TMPDIR/home
+  hold_system_lock
   installs=yes
   tarball=$(ls build-musl/listdir-*-x86_64-linux-musl.tar.gz)
   name=$(basename "$tarball" .tar.gz)
