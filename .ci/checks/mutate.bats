@@ -8,8 +8,8 @@
 # and, run on changes to the helper's own check, writes a row for each with
 # its outcome, and their count, also from a checkout on a branch named
 # mutate; each change's checks have a temporary folder of their own and are
-# told the machine's one lock; the changes that a check run one at a time
-# owns start first.
+# told the machine's one lock; fresh-roots runs for three changes at most
+# at a time, and the changes that it owns start first.
 # Needs: python3 git bats bats-support bats-assert. Takes: some 20 seconds.
 # Run alone: bats .ci/checks/mutate.bats
 
@@ -145,8 +145,8 @@ PY
   assert_output "$BATS_TEST_TMPDIR/listdir-system.lock"
 }
 
-@test "a change that a check run one at a time owns starts before the others" {
-  # A made-up project: its fresh-roots check, which the pass runs one at a
+@test "a change that a check run a few at a time owns starts before the others" {
+  # A made-up project: its fresh-roots check, which the pass runs a few at a
   # time, owns one file, a probe the other; each notes its start. The draw
   # numbers a change of the probe's first, yet fresh-roots' must start first.
   local project=$BATS_TEST_TMPDIR/project check
@@ -173,21 +173,23 @@ PY
   assert_output fresh-roots
 }
 
-@test "two changes that fresh-roots owns run it one after the other, even two at once" {
+@test "of four changes that fresh-roots owns, run four at once, three at most run it at a time" {
   # A made-up project whose fresh-roots check notes its start and its end.
   local project=$BATS_TEST_TMPDIR/project
   mkdir -p "$project/mutate" "$project/.ci/checks" "$project/src"
   cp mutate/run "$project/mutate/"
   echo 'src/* fresh-roots' >"$project/mutate/owners"
-  printf 'int first = 1;\nint second = 2;\n' >"$project/src/values.cpp"
-  printf '@test "roots" { echo start >>%q; sleep 1; echo end >>%q; }\n' \
+  printf 'int first = 1;\nint second = 2;\nint third = 3;\nint fourth = 4;\n' \
+    >"$project/src/values.cpp"
+  printf '@test "roots" { echo start >>%q; sleep 2; echo end >>%q; }\n' \
     "$BATS_TEST_TMPDIR/turns" "$BATS_TEST_TMPDIR/turns" >"$project/.ci/checks/fresh-roots.bats"
   git -C "$project" init -q
   git -C "$project" add .
   git -C "$project" -c user.name=probe -c user.email=probe@localhost commit -qm probe
-  run env TMPDIR="$BATS_TEST_TMPDIR" "$project/mutate/run" --paths "src/*" -n 2 -j 2 --seed 6 \
+  run env TMPDIR="$BATS_TEST_TMPDIR" "$project/mutate/run" --paths "src/*" -n 4 -j 4 --seed 6 \
     -o "$BATS_TEST_TMPDIR/table.md"
   assert_success
-  run cat "$BATS_TEST_TMPDIR/turns"
-  assert_output "$(printf '%s\n' start end start end)"
+  run awk '/start/ { n++ } /end/ { n-- } n > most { most = n } END { print NR, most }' \
+    "$BATS_TEST_TMPDIR/turns"
+  assert_output "8 3"
 }
