@@ -5,7 +5,9 @@
 # test preset's options report a leak (LeakSanitizer) and a read past a
 # block, made on purpose, and the build's own flags stop a signed overflow
 # at its report; a name at the very end of its block is copied
-# within it (the readdir(3) backend's cases).
+# within it (the readdir(3) backend's cases); a build declares each
+# sanitizer's cases where its -fsanitize= names that sanitizer, and only
+# there, whatever else its flags say.
 # Needs: g++, cmake, ninja-build, libgtest-dev.
 # Takes: about 2 minutes.
 # Run alone: bats .ci/checks/asan.bats
@@ -34,4 +36,20 @@ setup() { load helper; }
   run nm build-asan/listdir
   assert_output --partial '__asan_init'
   assert_output --partial '__ubsan_handle_'
+}
+
+@test "a build declares each sanitizer's cases where its -fsanitize= names it, and only there" {
+  local flags cases
+  while IFS='|' read -r flags cases; do
+    cmake -S . -B "$BATS_TEST_TMPDIR/build" -G Ninja -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+    run bash -c 'ctest --test-dir "$1" -N | grep -oE "(asan|ubsan)\.finds\.[a-z-]+" | xargs' - \
+      "$BATS_TEST_TMPDIR/build"
+    [ "$output" = "$cases" ] || fail "with '$flags': '$output', not '$cases'"
+    rm -rf "$BATS_TEST_TMPDIR/build"
+  done <<'EOF'
+-fsanitize=address,undefined|asan.finds.leak asan.finds.invalid-read ubsan.finds.signed-overflow
+-fsanitize=address -fno-sanitize-recover=undefined|asan.finds.leak asan.finds.invalid-read
+-fsanitize=undefined -fno-sanitize=address|
+-O2|
+EOF
 }
