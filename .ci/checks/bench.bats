@@ -1,14 +1,16 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: CONTRIBUTING.md's `bench/run --quick` runs from a fresh clone and
-# prints its whole table: every row for every lister, each figure in its
+# prints its whole table, a Markdown one with its rule under its header:
+# every row for every lister, each figure in its
 # row's unit with its ratio to the floor's, which is the figure over the
 # floor's figure, to their rounding; wall times in milliseconds (between a
 # microsecond and a minute, as a time in seconds or microseconds would
 # not be), peak RSS in KiB; and it says that CI guards the counts, not
 # time. Whether a figure is good is for the speed check's counts: no wall
 # time is held to a bound here. The listdir and musl listdir measured are
-# the default and musl presets' own, byte for byte. Any other argument gets
+# the default and musl presets' own, byte for byte, and its readdir(3)
+# listdir calls readdir. Any other argument gets
 # the usage line; a missing tool is installed with apt-get, asking nothing,
 # and a refused install stops the run; without libfuse3 it asks for it,
 # and a refusal is told as a run without FUSE rows. The FUSE fixture
@@ -118,6 +120,9 @@ table() { quick_run | grep '^| ' | tail -n +2; }
   header=$(grep '^| figure |' <<<"$output")
   [ "$header" = "| figure | listdir | listdir, musl static | listdir, readdir(3) | ls -f | find -maxdepth 1 | floor | floor, musl static |" ] ||
     fail "the table's header is: $header"
+  # Markdown's rule under the header, a cell for each column, or no table.
+  [ "$(grep -A 1 '^| figure |' <<<"$output" | tail -n 1)" = "|---|---|---|---|---|---|---|---|" ] ||
+    fail "no rule of eight cells under the table's header"
   for row in "start-up: wall, 10 entries" "start-up: instructions, 10 entries" \
     "wall, 10,000 entries" "wall, 100,000 entries, ext4" "wall, 100,000 entries, ext4, into a pipe" \
     "wall, 100,000 entries, tmpfs" "wall, 100,000 entries, tmpfs, into a pipe" \
@@ -175,13 +180,17 @@ EOF
 EOF
 }
 
-@test "the benchmark's listdir and musl listdir are the default and musl presets' own, byte for byte" {
+@test "the benchmark's listdir and musl listdir are the default and musl presets' own, byte for byte, and its readdir(3) one reads through readdir" {
   run quick_run
   assert_line "status 0"
   cmake --preset default >/dev/null && cmake --build build --target listdir >/dev/null
   cmake --preset musl >/dev/null && cmake --build build-musl --target listdir >/dev/null
   cmp build/listdir build-bench/listdir || fail "the benchmark's listdir is not the default preset's"
   cmp build-musl/listdir build-bench-musl/listdir || fail "the benchmark's musl listdir is not the musl preset's"
+  # The readdir preset's build is 32-bit: the benchmark's is the host's own,
+  # which must call readdir, and not read as the default build does.
+  nm -D build-bench-readdir/listdir | grep -qE ' U readdir(64)?@' ||
+    fail "the benchmark's readdir(3) listdir does not call readdir"
 }
 
 @test "any other argument gets the usage line on standard error and status 2, before any work" {

@@ -182,7 +182,9 @@ doc_packages() {
 # this project (GoogleTest's are not) takes -Werror, which no later flag
 # undoes, and the command of the tool's main.cpp, given a file that warns
 # instead, fails on each of its warnings: one of -Wall's, one of -Wextra's
-# and one of -Wpedantic's.
+# and one of -Wpedantic's; and it compiles ISO C++, not GNU's dialect,
+# whose keyword typeof is an ISO name there (code that builds only with GNU
+# extensions would not build with MSVC).
 warnings_are_errors() {
   local commands lacking main source log
   commands=$(sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$1/compile_commands.json" |
@@ -193,11 +195,14 @@ warnings_are_errors() {
   main=$(grep -m 1 ' -c [^ ]*/src/main\.cpp$' <<<"$commands") ||
     { echo "$1 does not compile src/main.cpp"; return 1; }
   source=$(mktemp --suffix=.cpp)
-  printf '%s\n' 'struct Empty { int zero[0]; };' 'static int two(int unused_parameter) { return 2; }' \
+  printf '%s\n' 'int typeof = 0;' \
+    'struct Empty { int zero[0]; };' 'static int two(int unused_parameter) { return 2; }' \
     'int main() { int unused_variable = 0; return two(0) - 2; }' >"$source"
   main=$(sed "s| -o [^ ]* | -o /dev/null |; s| -c [^ ]*\$| -c $source|" <<<"$main")
   log=$(cd "$1" && eval "$main" 2>&1)
   rm -f "$source"
+  ! grep -q 'typeof' <<<"$log" ||
+    { printf '%s compiles in a GNU dialect of C++:\n%s\n' "$1" "$log"; return 1; }
   local warning
   for warning in unused_variable unused_parameter zero; do
     grep -q "$warning.*Werror" <<<"$log" ||

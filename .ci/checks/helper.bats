@@ -7,8 +7,8 @@
 # on into; needs_libc_alone fails on a binary that needs more than the C
 # library or is not hardened; warnings_are_errors fails on a build whose
 # compiles take no -Werror, or undo it, or lack one of -Wall, -Wextra and
-# -Wpedantic; .ci/check-windows-readme fails on a README of fewer than five
-# examples; build folders are kept only where
+# -Wpedantic, or compiles in GNU's dialect; .ci/check-windows-readme fails
+# on a README of fewer than five examples; build folders are kept only where
 # made from the sources at hand; needs_packages installs what is missing,
 # and runs apt-get for nothing else; hold_system_lock waits for the
 # machine's lock and holds it.
@@ -98,7 +98,7 @@ build_with() {
   echo "$build"
 }
 
-@test "warnings_are_errors passes -Werror with every warning, and fails without it, undone or with a warning less" {
+@test "warnings_are_errors passes -Werror with every warning in ISO C++, and fails without it, undone, with a warning less or in GNU's dialect" {
   local compile="g++ -Isrc -std=c++17 -o main.o -c $PWD/src/main.cpp" warnings flag
   warnings="-Wall -Wextra -Wpedantic"
   run warnings_are_errors "$(build_with "${compile/ -o/ $warnings -Werror -o}")"
@@ -114,6 +114,9 @@ build_with() {
     assert_failure
     assert_output --partial 'a warning is no error'
   done
+  run warnings_are_errors "$(build_with "${compile/-std=c++17 -o/-std=gnu++17 $warnings -Werror -o}")"
+  assert_failure
+  assert_output --partial 'compiles in a GNU dialect of C++'
 }
 
 # windows_readme COUNT: a Windows README of COUNT examples, each a prompt

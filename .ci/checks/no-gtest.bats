@@ -3,7 +3,9 @@
 # Proves: the README's test command fails where GoogleTest is missing,
 # because ctest finds no tests, rather than passing with none; and so does
 # every test preset, as each says that finding none is an error; and each
-# test preset shows a failing test's output, all that a CI log keeps of why.
+# test preset shows a failing test's output, all that a CI log keeps of why;
+# every build preset but the packagers' own (debian) treats warnings as
+# errors, the Visual Studio one too, which no check here builds.
 # Needs: g++, cmake, python3.
 # Takes: about 1 minute.
 # Run alone: bats .ci/checks/no-gtest.bats
@@ -43,6 +45,24 @@ for preset in json.load(open("CMakePresets.json"))["testPresets"]:
 for preset in json.load(open("CMakePresets.json"))["testPresets"]:
     if preset.get("output", {}).get("outputOnFailure") is not True:
         print(preset["name"], "hides why a test failed")'
+  assert_success
+  assert_output ""
+}
+
+@test "every build preset but debian's treats warnings as errors" {
+  run python3 -c 'import json
+presets = {p["name"]: p for p in json.load(open("CMakePresets.json"))["configurePresets"]}
+def werror(preset):
+    if "LISTDIR_WERROR" in preset.get("cacheVariables", {}):
+        return preset["cacheVariables"]["LISTDIR_WERROR"]
+    inherits = preset.get("inherits", [])
+    for parent in [inherits] if isinstance(inherits, str) else inherits:
+        if werror(presets[parent]) is not None:
+            return werror(presets[parent])
+    return None
+for name, preset in presets.items():
+    if not preset.get("hidden") and (werror(preset) == "ON") != (name != "debian"):
+        print(name, "takes LISTDIR_WERROR", werror(preset))'
   assert_success
   assert_output ""
 }

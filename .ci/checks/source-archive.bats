@@ -5,7 +5,8 @@
 # tarball, dated NEWS.md's newest release, the same bytes twice; unpacked
 # inside another git checkout it takes neither that checkout's commit time
 # nor its files. NEWS.md's release date is the epoch that date(1) gives,
-# in every month and on leap days.
+# in every month and on leap days; unpacked with a NEWS.md whose newest
+# heading is of another version, or undated, it does not configure.
 # Needs: g++ cmake libgtest-dev git dpkg-dev file binutils ninja-build
 # npm openssl (zig for the tarball).
 # Takes: about a minute (the default build and its suites, and three builds of the
@@ -131,4 +132,21 @@ dates() {
     assert_success
     assert_output "$(date -u -d "$date" +%s)"
   done
+}
+
+@test "unpacked with a NEWS.md whose newest heading is of another version, or undated, it does not configure" {
+  local tree heading version
+  version=$(news_version)
+  tree=$(unpacked "$BATS_TEST_TMPDIR/news")
+  while IFS= read -r heading; do
+    sed -i "0,/^## .*/s//$heading/" "$tree/NEWS.md"
+    run cmake -S "$tree" -B "$tree/build" -DBUILD_TESTING=OFF
+    assert_failure
+    says "NEWS.md: the newest heading, '$heading', is not '## $version (YYYY-MM-DD)'"
+    rm -rf "$tree/build"
+  done <<EOF
+## 0.0.1 ($(news_date))
+## $version
+## $version (someday)
+EOF
 }

@@ -16,7 +16,8 @@
 # - the floors' own counts, so that a laxer floor makes no room: their
 #   system calls, and their instructions where the compilers of the
 #   thresholds built them;
-# - the folders listed are whole, also where runs make one at once.
+# - the folders listed are whole, also where runs make one at once;
+# - each threshold is today's figure or above it, and a count's is today's.
 # A failure names the figure, the threshold and the build, a line each.
 # The FUSE requests of a listing stay exactly the floor's: the FUSE suite
 # proves that (Fuse.SendsNoRequestBeyondTheFloors, in the suites check).
@@ -256,6 +257,14 @@ calls_within() {
 
 # tell: the figures of the last `run`, shown where the check passes too.
 tell() { printf '# %s\n' "${lines[@]}" >&3; }
+
+@test "each threshold is today's figure or above it, and a count's is today's" {
+  run awk '$3 > $4 { print $1, $2, "today", $3, "above its threshold", $4 }
+    $3 !~ /\./ && $3 != $4 { print $1, $2, "a count of", $3, "today but", $4, "allowed" }' \
+    <<<"$thresholds"
+  assert_output ''
+  [ "$(wc -l <<<"$thresholds")" -gt 20 ] || fail "the thresholds are not read"
+}
 
 @test "valgrind and strace are here" {
   local tool said missing=""

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Proves: the win preset cross-builds with warnings as errors, printing
 # none, and its tests pass under wine, skipping only the cases that need a
-# POSIX host; listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes
+# POSIX host, and their first case fails, showing why, where the wine
+# prefix cannot be made or booted; listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes
 # no stack of its own, and links no runtime code that NOTICES.txt does not
 # name, whose quoted texts are their sources' own (io.h, Debian's record
 # of mingw-w64), naming io.h's inline functions that the search calls, and
@@ -99,6 +100,25 @@ unpack_zip() {
   touch "$BATS_TEST_TMPDIR/file"
   run sh -c "${start//"$prefix"/$BATS_TEST_TMPDIR/file/wineprefix}"
   assert_failure 1
+}
+
+@test "a wine prefix whose boot fails fails the suite's first case, showing what wineboot said" {
+  local start build fake path
+  build=$(realpath build-win)
+  start=$(ctest --test-dir build-win -R '^wine\.start$' --show-only=json-v1 |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["tests"][0]["command"][2])')
+  # The same command over a made-up build folder, whose wine starts its
+  # server and fails to boot, saying why on its error output.
+  fake=$BATS_TEST_TMPDIR/fake
+  for path in $(grep -o "$build/[^' ]*" <<<"$start"); do
+    mkdir -p "$(dirname "${path/"$build"/$fake}")"
+  done
+  printf '%s\n' '#!/bin/sh' '[ "$1" != wineboot ] || { echo "made-up: no boot" >&2; exit 1; }' \
+    >"$fake/wine"
+  chmod +x "$fake/wine"
+  run sh -c "${start//"$build"/$fake}" </dev/null
+  assert_failure 1
+  assert_output --partial "made-up: no boot"
 }
 
 @test "listdir.exe imports from KERNEL32.dll and msvcrt.dll alone" {
