@@ -42,8 +42,9 @@ teardown_file() {
 }
 
 @test "the README's apt-get remove removes the package" {
-  dpkg-query -W -f='${Status}' listdir 2>/dev/null | grep -q "ok installed" ||
-    apt-get install -y -qq "./$deb" >/dev/null
+  # Installed here, so that the test alone removes something too.
+  apt-get install -y -qq "./$deb" >/dev/null
+  [ -x /usr/bin/listdir ] || fail "no package installed to remove"
   run doc_run README.md 'apt-get remove -y listdir' 's/.*`\(apt-get remove -y listdir\)`.*/\1/'
   assert_success
   [ ! -e /usr/bin/listdir ] || fail "apt-get remove left /usr/bin/listdir: $output"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: the man page names the version and date of NEWS.md's newest
-# release, groff finds nothing to warn of, each form of line is an item of
-# its own, with its text under it, and the literal messages show
+# release, groff finds nothing to warn of, each form of line and each exit
+# status is an item of its own, and the literal messages show
 # whole, without double spaces or hyphenated line ends, at every width; its
 # examples print what it shows, its error numbers are the platform's, the
 # bytes it gives the failure line's Korean words are the tool's, and the
@@ -32,12 +32,17 @@ setup() { load helper; }
   assert_output ''
 }
 
-@test "each of the three forms of line stands alone at the list's margin, its text indented under it" {
-  local form
+@test "each form of line and each exit status is an item of its own, its text at the list's indent" {
+  local form status
   run bash -c 'LC_ALL=C.UTF-8 MANWIDTH=80 man -l build/listdir.1 2>/dev/null'
   for form in 'path\name' 'usage: program [path]' '함수 _findfirst() [pattern] 실패: error'; do
     grep -A 1 -xF "       $form" <<<"$output" | tail -n +2 | grep -q '^              [^ ]' ||
       fail "the form '$form' is no item of its own, with its text under it"
+  done
+  # A tag narrower than the indent has its text beside it, on its line.
+  for status in 0 1; do
+    grep -qE "^       $status {6}[^ ]" <<<"$output" ||
+      fail "the exit status $status is no item of its own, with its text beside it"
   done
 }
 
