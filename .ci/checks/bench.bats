@@ -15,7 +15,8 @@
 # and a refused install stops the run; without libfuse3 it asks for it,
 # and a refusal is told as a run without FUSE rows. The FUSE fixture
 # refuses a count file that it cannot open, and says so where it cannot
-# write its counts. The rounds' median is the
+# write its counts. The floor's build is a Release one unless told
+# otherwise. The rounds' median is the
 # middle time, or the mean of the two middle ones. The reading of the
 # figures finds, in made-up rows, a figure without its unit, and a ratio
 # above or below the figure over the floor's.
@@ -163,6 +164,17 @@ wall, 10 entries;2.00 (2.00 x);1.00 ms (1.00 x);column 1: "2.00 (2.00 x)" is not
 peak RSS, 10 entries;2048 (2.00 x);1024 KiB (1.00 x);column 1: "2048 (2.00 x)" is not a figure in KiB
 wall, 10 entries;0.0004 ms (1.00 x);0.0004 ms (1.00 x);column 1: 0.0004 ms is no wall time
 EOF
+}
+
+@test "the floor's build, configured without a build type, is a Release one, and keeps one given" {
+  local given
+  for given in "" Debug; do
+    cmake -S bench -B "$BATS_TEST_TMPDIR/floor" -G Ninja ${given:+-DCMAKE_BUILD_TYPE=$given} \
+      >/dev/null
+    run sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BATS_TEST_TMPDIR/floor/CMakeCache.txt"
+    assert_output "${given:-Release}"
+    rm -rf "$BATS_TEST_TMPDIR/floor"
+  done
 }
 
 @test "the median of the rounds' times is the middle one, or the mean of the two in the middle" {
