@@ -4,7 +4,8 @@
 # its removal, its files, its Depends and fields, lintian's verdict, its
 # dates, its Maintainer, and a binary that needs the C library alone; cpack
 # stops, naming the tool, where one that the .deb needs is missing; the
-# weekdays and months that the .deb's and the RPM's changelogs give.
+# weekdays and months that the .deb's and the RPM's changelogs give; the
+# package listdir is left installed only where the check found it so.
 # Needs: root (it installs and removes the package listdir, under the
 # machine's lock after its build), g++ cmake
 # libgtest-dev dpkg-dev file binutils lintian devscripts util-linux; the
@@ -18,8 +19,8 @@ setup_file() {
   preset default
   doc_run CONTRIBUTING.md '(cd build && cpack -G DEB)'
   hold_system_lock
-  dpkg-query -W -f='${Status}' listdir 2>/dev/null | grep -q "ok installed" && had_listdir=yes
-  export had_listdir
+  found=$(package_status)
+  export found
 }
 
 setup() {
@@ -27,9 +28,15 @@ setup() {
   deb=$(ls build/listdir_*_*.deb)
 }
 
-teardown_file() {
-  if [ -z "${had_listdir-}" ]; then apt-get remove -y -qq listdir >/dev/null 2>&1 || true; fi
+# package_status: dpkg's status of the package listdir, or nothing.
+package_status() { dpkg-query -W -f='${Status}' listdir 2>/dev/null || true; }
+
+# leave_as_found: removes the package listdir where the check found none.
+leave_as_found() {
+  [ "${found-}" = "install ok installed" ] || apt-get remove -y -qq listdir >/dev/null 2>&1 || true
 }
+
+teardown_file() { leave_as_found; }
 
 @test "the README's package install installs the .deb, of NEWS.md's version, and it lists" {
   doc_run README.md 'sudo apt-get install -y dpkg-dev file'
@@ -170,4 +177,14 @@ SCRIPT
   run cmake -P "$script"
   assert_success
   assert_output "$(for date in $dates; do echo "$date $(LC_ALL=C date -u -d "$date" '+%a %b')"; done)"
+}
+
+@test "the package listdir is left installed only where the check found it so" {
+  apt-get install -y -qq "./$deb" >/dev/null
+  leave_as_found
+  if [ "$found" = "install ok installed" ]; then
+    assert_equal "$(package_status)" "install ok installed"
+  else
+    [ "$(package_status)" != "install ok installed" ] || fail "the check leaves listdir installed"
+  fi
 }

@@ -9,8 +9,8 @@
 # of mingw-w64), naming io.h's inline functions that the search calls, and
 # whose licences of libgcc and of the rest of mingw-w64 are the ones
 # Debian's records give; the README's code pages are iconv's, its chcp
-# lines name them, its error numbers are the C runtime's and its exit
-# statuses the man page's, and each of its rules underlines a heading; the
+# lines name them, its error numbers are the C runtime's, its path limits
+# those that the path limit cases prove, and its exit statuses the man page's, and each of its rules underlines a heading; the
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
@@ -224,6 +224,17 @@ link_members() {
   done
 }
 
+@test "the README's path limits are those that the path limit cases prove under wine" {
+  local readme cases
+  readme=$(tr -s ' \r\n' '   ' <doc/windows/README.txt |
+    grep -oE 'a folder path of up to [0-9]+ characters|a path of more than [0-9]+ bytes lists' |
+    grep -oE '[0-9]+' | xargs)
+  cases=$(grep -oE 'Case\{[0-9]+, true\}|folder\.size\(\), [0-9]+u' tests/windows_path_limit_test.cpp |
+    grep -oE '[0-9]+' | xargs)
+  [ -n "$readme" ] || fail "the README gives no path limit"
+  assert_equal "$readme" "$(xargs -n 1 <<<"$cases" | sort -n | xargs)"
+}
+
 @test "the README's exit statuses are the man page's" {
   local readme page
   readme=$(tr -d '\r' <doc/windows/README.txt | sed -n '/^Exit status$/,/^What the bytes are$/p' |
@@ -269,6 +280,8 @@ link_members() {
   page=$(sed -E 's/.*and code page ([0-9]+) shows.*/\1/' <<<"$line")
   [[ $line == *"shows E9 as $(printf '\xe9' | iconv -f "CP$page" -t UTF-8):" ]] ||
     fail "code page $page does not show E9 so: $line"
+  [[ $text == *"OEM code page instead ($page in the US, "* ]] ||
+    fail "the OEM code page that the README names for the US is not $page, the one it shows"
   [[ $text == *"(1252 on Western Windows)"*"the ANSI code page first (chcp 1252)"* ]] ||
     fail "the README's chcp for accented names is not the ANSI code page that it names"
 }
