@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -294,12 +295,17 @@ TEST_F(Fuse, EachEntryIsReadWithTheInodeAndTypeThatItsStatGives) {
 
 // A daemon that takes its time, as one over a slow network does, is
 // waited for: the open and each read are answered late, and the listing
-// is whole.
+// is whole. It is late for certain: the fixture's delay is a floor on the
+// listing's time, which a sleep cannot undercut (a bound on how slow it
+// is, not on how fast).
 TEST_F(Fuse, ASlowFileSystemIsWaitedFor) {
   TempDir dir;
   const FuseMount mount(dir, 10, {"--delay-us", "300000"});
   ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
+  const auto started = std::chrono::steady_clock::now();
   const ToolRun run = run_listdir({mount.path()});
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300))
+      << "the fixture answered without its delay";
   EXPECT_EQ(run.out, listing(mount.path(), fixture_names(10)));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
