@@ -39,6 +39,7 @@ leave_as_found() {
 teardown_file() { leave_as_found; }
 
 @test "the README's package install installs the .deb, of NEWS.md's version, and it lists" {
+  system_lock_held
   doc_run README.md 'sudo apt-get install -y dpkg-dev file'
   doc_run_whole README.md 'cmake -S . -B build && cmake --build build --parallel'
   run doc_run README.md '(cd build && cpack -G DEB) && sudo apt-get install -y ./build/listdir_'

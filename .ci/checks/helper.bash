@@ -120,8 +120,15 @@ as_nobody() {
 # in TMPDIR, for flock(1) too.
 hold_system_lock() {
   local lock
-  exec {lock}>>"${LISTDIR_SYSTEM_LOCK:-${TMPDIR:-/tmp}/listdir-system.lock}"
+  exec {lock}>>"$(system_lock_file)"
   flock "$lock"
+}
+system_lock_file() { echo "${LISTDIR_SYSTEM_LOCK:-${TMPDIR:-/tmp}/listdir-system.lock}"; }
+
+# system_lock_held: fails, saying so, where nothing holds the machine's lock
+# (a check that holds it, and asks, finds it held).
+system_lock_held() {
+  ! flock -n "$(system_lock_file)" true || { echo "the machine's lock is not held"; return 1; }
 }
 
 # The newest release of NEWS.md: its version and its date.

@@ -11,7 +11,7 @@
 # on a README of fewer than five examples; build folders are kept only where
 # made from the sources at hand; needs_packages installs what is missing,
 # and runs apt-get for nothing else; hold_system_lock waits for the
-# machine's lock and holds it.
+# machine's lock and holds it, as system_lock_held finds.
 # Needs: g++ devscripts (hardening-check), git. Takes: some 5 seconds.
 # Run alone: bats .ci/checks/helper.bats
 
@@ -178,8 +178,9 @@ windows_readme() {
   assert_line --index 1 --regexp ' install -y -qq listdir-no-such-package$'
 }
 
-@test "hold_system_lock waits for the machine's lock, then holds it to the test's end" {
+@test "hold_system_lock waits for the machine's lock, then holds it to the test's end, as system_lock_held finds" {
   local lock=$BATS_TEST_TMPDIR/system.lock
+  ! LISTDIR_SYSTEM_LOCK=$lock system_lock_held || fail "system_lock_held finds a lock no one holds"
   touch "$BATS_TEST_TMPDIR/holding"
   # Another check holds the lock for a while, and notes its end.
   flock "$lock" sh -c 'rm "$1"; sleep 2; touch "$2"' - "$BATS_TEST_TMPDIR/holding" \
@@ -189,4 +190,5 @@ windows_readme() {
   [ -e "$BATS_TEST_TMPDIR/done" ] || fail "hold_system_lock did not wait for the other holder"
   run flock -n "$lock" true
   assert_failure
+  LISTDIR_SYSTEM_LOCK=$lock system_lock_held
 }

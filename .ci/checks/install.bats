@@ -36,6 +36,7 @@ teardown_file() {
 uninstall() { doc_run README.md 'sudo cmake --build build --target uninstall'; }
 
 @test "the README's install puts the tool and its man page under /usr/local, and it lists" {
+  system_lock_held
   run doc_run README.md 'sudo cmake --install build'
   assert_success
   [ -x /usr/local/bin/listdir ] || fail "no /usr/local/bin/listdir after the install: $output"

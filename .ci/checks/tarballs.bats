@@ -66,6 +66,7 @@ expected_contents() {  # expected_contents NAME
 
 @test "the README's install from the tarball puts the tool and its man page in place, and it lists" {
   hold_system_lock
+  system_lock_held
   installs=yes
   doc_run README.md 'cmake --preset musl && cmake --build --preset musl --target tarball'
   doc_run README.md 'tar -xzf build-musl/listdir-*-x86_64-linux-musl.tar.gz -C build-musl'
@@ -84,6 +85,7 @@ expected_contents() {  # expected_contents NAME
 @test "the tarball's README installs as root, and for a user into ~/.local" {
   local tarball name home=$BATS_TEST_TMPDIR/home
   hold_system_lock
+  system_lock_held
   installs=yes
   tarball=$(ls build-musl/listdir-*-x86_64-linux-musl.tar.gz)
   name=$(basename "$tarball" .tar.gz)
