@@ -3,14 +3,15 @@
 # Proves: the win preset cross-builds with warnings as errors, printing
 # none, and its tests pass under wine, skipping only the cases that need a
 # POSIX host, and their first case fails, showing why, where the wine
-# prefix cannot be made or booted; listdir.exe needs KERNEL32.dll and msvcrt.dll alone, probes
-# no stack of its own, and links no runtime code that NOTICES.txt does not
-# name, whose quoted texts are their sources' own (io.h, Debian's record
+# prefix cannot be made or booted; listdir.exe needs KERNEL32.dll and
+# msvcrt.dll alone, probes no stack of its own, and links no runtime code
+# that NOTICES.txt does not name, whose quoted texts are their sources' own (io.h, Debian's record
 # of mingw-w64), naming io.h's inline functions that the search calls, and
 # whose licences of libgcc and of the rest of mingw-w64 are the ones
 # Debian's records give; the README's code pages are iconv's, its chcp
 # lines name them, its error numbers are the C runtime's, its path limits
-# those that the path limit cases prove, and its exit statuses the man page's, and each of its rules underlines a heading; the
+# those that the path limit cases prove, and its exit statuses the man
+# page's, and each of its rules underlines a heading; the
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
@@ -90,11 +91,17 @@ unpack_zip() {
   assert_output ''
 }
 
+# wine_start_command: the shell command of the suite's first case, which
+# makes the wine prefix and starts its server.
+wine_start_command() {
+  ctest --test-dir build-win -R '^wine\.start$' --show-only=json-v1 |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["tests"][0]["command"][2])'
+}
+
 @test "a wine prefix that cannot be made fails the suite's first case" {
   local start prefix
   prefix="$(realpath build-win)/wineprefix"
-  start=$(ctest --test-dir build-win -R '^wine\.start$' --show-only=json-v1 |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)["tests"][0]["command"][2])')
+  start=$(wine_start_command)
   [[ $start == *"$prefix"* ]] || fail "wine.start makes no $prefix: $start"
   # Under a file, no folder can be made.
   touch "$BATS_TEST_TMPDIR/file"
@@ -105,8 +112,7 @@ unpack_zip() {
 @test "a wine prefix whose boot fails fails the suite's first case, showing what wineboot said" {
   local start build fake path
   build=$(realpath build-win)
-  start=$(ctest --test-dir build-win -R '^wine\.start$' --show-only=json-v1 |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)["tests"][0]["command"][2])')
+  start=$(wine_start_command)
   # The same command over a made-up build folder, whose wine starts its
   # server and fails to boot, saying why on its error output.
   fake=$BATS_TEST_TMPDIR/fake
