@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: CONTRIBUTING.md's `bench/run --quick` runs from a fresh clone and
-# prints its whole table, a Markdown one with its rule under its header:
+# prints its whole table, a Markdown one with its rule under its header,
+# and nothing else on its standard output:
 # every row for every lister, each figure in its
 # row's unit with its ratio to the floor's, which is the figure over the
 # floor's figure, to their rounding; wall times in milliseconds (between a
@@ -17,7 +18,8 @@
 # refuses a count file that it cannot open, and says so where it cannot
 # write its counts. The floor's build is a Release one unless told
 # otherwise. The rounds' median is the
-# middle time, or the mean of the two middle ones. The reading of the
+# middle time, or the mean of the two middle ones, in the order of their
+# numbers. The reading of the
 # figures finds, in made-up rows, a figure without its unit, and a ratio
 # above or below the figure over the floor's.
 # Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
@@ -67,15 +69,16 @@ wrong_figures() {
     }'
 }
 
-# The output of CONTRIBUTING's quick run, once a run of this file.
+# The output of CONTRIBUTING's quick run, once a run of this file: its
+# standard output, kept apart in quick.out to be read alone, then the rest.
 quick_run() {
-  local log=$BATS_FILE_TMPDIR/quick.log
-  if [ ! -f "$log" ]; then
-    doc_run CONTRIBUTING.md 'sudo bench/run --quick' >"$log.part" 2>&1
+  local log=$BATS_FILE_TMPDIR/quick
+  if [ ! -f "$log.log" ]; then
+    doc_run CONTRIBUTING.md 'sudo bench/run --quick' "s|\$| >'$log.out'|" >"$log.part" 2>&1
     echo "status $?" >>"$log.part"
-    mv "$log.part" "$log"
+    mv "$log.part" "$log.log"
   fi
-  cat "$log"
+  cat "$log.out" "$log.log"
 }
 
 # The rows of the quick run's table, less its header and rule.
@@ -89,6 +92,14 @@ table() { quick_run | grep '^| ' | tail -n +2; }
   assert_line --regexp '^bench: directories are in /.+ and /.+$'
   # Here, with /dev/fuse and libfuse3, no FUSE row is said to be missing.
   refute_line --regexp '^bench: no (FUSE rows|libfuse3)'
+}
+
+@test "its standard output is the table alone, its header, its rule and its rows" {
+  quick_run >/dev/null
+  run grep -c '^| figure |' "$BATS_FILE_TMPDIR/quick.out"
+  assert_output 1
+  run grep -vE '^[|]( |---[|])' "$BATS_FILE_TMPDIR/quick.out"
+  assert_output ""
 }
 
 @test "the FUSE fixture refuses a count file that it cannot open, and mounts nothing" {
@@ -177,18 +188,20 @@ EOF
   done
 }
 
-@test "the median of the rounds' times is the middle one, or the mean of the two in the middle" {
+@test "the median of the rounds' times is the middle one, or the mean of the two in the middle, in the order of their numbers" {
   local times median
   while IFS=: read -r times median; do
-    run awk -f bench/median.awk < <(tr ' ' '\n' <<<"$times")
+    run awk -f bench/median.awk <<<"$times"
     assert_success
     assert_output "$median" || fail "the median of $times"
   done <<'EOF'
 7:7
 1 2:1.5
-1 2 9:2
-1 2 3 10:2.5
-0.5 0.75 1 1.25 2 30:1.125
+9 1 2:2
+10 3 2 1:2.5
+2 0.5 1.25 30 0.75 1:1.125
+9.5 10.5 0.95:9.5
+0.0009 1.2e-05 0.00011:0.00011
 EOF
 }
 

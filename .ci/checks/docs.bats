@@ -7,7 +7,8 @@
 # substitution; no pasted apt line waits for an answer that the next
 # pasted line would give; an install line ends its block, as apt's dpkg
 # would read the lines pasted after it; and apt-get update comes once,
-# before the first install; the CMake that the README names is the one that
+# before the first install; each build's part installs what its preset
+# builds with (GoogleTest's sources, zig, MinGW); the CMake that the README names is the one that
 # every CMakeLists.txt and preset file asks for; the Visual Studio lines
 # name the windows presets' folder, configuration and triplet (read only,
 # for want of MSVC here); CONTRIBUTING gives every check a row and its line;
@@ -113,6 +114,56 @@ if sentences < 10:
     note=$(grep -n 'Drop `sudo` where you are root' "$file" | head -n 1 | cut -d: -f1)
     [ -n "$note" ] && [ "$note" -lt "$first" ] || fail "$file: sudo on line $first, no note before it"
   done
+}
+
+@test "each build's part installs, in its own lines, what its preset builds with" {
+  # A part is a heading or a bold paragraph, and what follows it up to the
+  # next. Its preset needs Debian's googletest where it builds GoogleTest's
+  # sources, npm and openssl where it builds with zig (which .ci/fetch-zig
+  # fetches), MinGW's g++ where it builds with MinGW.
+  run python3 - README.md CONTRIBUTING.md <<'EOF'
+import json, re, sys
+presets = {p["name"]: p for p in json.load(open("CMakePresets.json"))["configurePresets"]}
+def setting(name, get):
+    value = get(presets[name])
+    parents = presets[name].get("inherits", [])
+    for parent in [parents] if isinstance(parents, str) else parents:
+        value = value if value is not None else setting(parent, get)
+    return value
+def needs(name):
+    packages = set()
+    gtest = setting(name, lambda p: p.get("cacheVariables", {}).get("LISTDIR_GTEST_SOURCE_DIR"))
+    if gtest == "/usr/src/googletest":
+        packages.add("googletest")
+    toolchain = setting(name, lambda p: p.get("toolchainFile")) or ""
+    if toolchain.endswith("/cmake/zig.cmake"):
+        packages |= {"npm", "openssl"}
+    if toolchain.endswith("/cmake/mingw-w64.cmake"):
+        packages.add("g++-mingw-w64-x86-64-posix")
+    return packages
+for document in sys.argv[1:]:
+    sh = False
+    installed = set()
+    configured = 0
+    for number, line in enumerate(open(document, encoding="utf-8"), 1):
+        if re.match(r" *```", line):
+            sh = re.match(r" *```sh$", line) is not None
+        elif not sh and re.match(r"(#|\*\*|- \*\*)", line):
+            installed = set()
+        elif sh and re.search(r"apt(-get)? install ", line):
+            installed |= set(re.search(r"install -y (.*)", line).group(1).split())
+        elif sh:
+            for name in re.findall(r"cmake --preset ([^ )]+)", line):
+                if name in presets:
+                    configured += 1
+                    missing = sorted(needs(name) - installed)
+                    if missing:
+                        print(f"{document}:{number}: the part of {name} installs no {' '.join(missing)}")
+    if configured == 0:
+        print(f"{document}: no preset configured")
+EOF
+  assert_success
+  assert_output ''
 }
 
 @test "the CMake that the README names is the least that every CMakeLists.txt and preset file asks" {
