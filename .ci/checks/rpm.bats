@@ -5,7 +5,7 @@
 # needs the C library alone up to GLIBC_2.17, is hardened, passes rpmlint,
 # comes out byte for byte the same from two clones, and installs, verifies
 # and erases in a scratch root; cpack stops without rpmbuild, and refuses
-# any other build.
+# any other build: Debian's own, musl's, a later glibc's.
 # Needs: root (a mount namespace); rpm rpmlint devscripts binutils cpio git
 # cmake ninja-build, and zig, which cmake/zig.cmake fetches once (npm openssl).
 # Takes: about 1 minute (three glibc 2.17 builds of seconds each; zig's first
@@ -278,12 +278,23 @@ build_clone() {
 }
 
 @test "from a build that is not glibc 2.17's, cpack -G RPM refuses, naming the build to use" {
-  local build=$BATS_FILE_TMPDIR/default
-  run cmake -S . -B "$build" -DBUILD_TESTING=OFF
-  assert_success
-  refute_output --partial 'CMake Warning'
-  run sh -c "cd '$build' && cpack -G RPM"
-  assert_failure
-  assert_output --regexp 'cmake --preset glibc2.17 &&[[:space:]]+cmake --build --preset glibc2.17'
-  [ -z "$(ls "$build"/*.rpm 2>/dev/null)" ] || fail "it made an RPM"
+  # Debian's own build, and zig's over musl and over a later glibc: a
+  # configure alone, as the refusal comes before any build.
+  local name options build
+  while IFS=';' read -r name options; do
+    build=$BATS_TEST_TMPDIR/$name
+    # shellcheck disable=SC2086
+    run cmake $options -B "$build" </dev/null
+    assert_success
+    refute_output --partial 'CMake Warning'
+    run sh -c "cd '$build' && cpack -G RPM" </dev/null
+    assert_failure
+    assert_output --regexp 'cmake --preset glibc2.17 &&[[:space:]]+cmake --build --preset glibc2.17' ||
+      fail "the $name build's cpack -G RPM"
+    [ -z "$(ls "$build"/*.rpm 2>/dev/null)" ] || fail "the $name build made an RPM"
+  done <<'EOF'
+default;-S . -DBUILD_TESTING=OFF
+musl;--preset musl
+glibc2.28;--preset glibc2.17 -DLISTDIR_ZIG_TARGET=x86_64-linux-gnu.2.28
+EOF
 }
