@@ -17,7 +17,8 @@
 #   system calls, and their instructions where the compilers of the
 #   thresholds built them;
 # - the folders listed are whole, also where runs make one at once;
-# - each threshold is today's figure or above it, and a count's is today's.
+# - each threshold is today's figure or above it, and a count's is today's
+#   (made-up rows show each fault found).
 # A failure names the figure, the threshold and the build, a line each.
 # The FUSE requests of a listing stay exactly the floor's: the FUSE suite
 # proves that (Fuse.SendsNoRequestBeyondTheFloors, in the suites check).
@@ -258,12 +259,31 @@ calls_within() {
 # tell: the figures of the last `run`, shown where the check passes too.
 tell() { printf '# %s\n' "${lines[@]}" >&3; }
 
+# thresholds_wrong: reads rows of thresholds (build, figure, today's,
+# threshold) and prints each threshold below today's figure, and each
+# count's that is not today's.
+thresholds_wrong() {
+  awk '$3 > $4 { print $1, $2, "today", $3, "above its threshold", $4 }
+    $3 !~ /\./ && $3 != $4 { print $1, $2, "a count of", $3, "today but", $4, "allowed" }'
+}
+
 @test "each threshold is today's figure or above it, and a count's is today's" {
-  run awk '$3 > $4 { print $1, $2, "today", $3, "above its threshold", $4 }
-    $3 !~ /\./ && $3 != $4 { print $1, $2, "a count of", $3, "today but", $4, "allowed" }' \
-    <<<"$thresholds"
+  run thresholds_wrong <<<"$thresholds"
   assert_output ''
   [ "$(wc -l <<<"$thresholds")" -gt 20 ] || fail "the thresholds are not read"
+}
+
+@test "a threshold below today's figure, or a count's other than today's, is found" {
+  run thresholds_wrong <<'EOF'
+default per-entry-11 0.84 0.86
+default per-entry-48 0.92 0.88
+musl close 3 3
+musl pread64 3 2
+musl openat 3 4
+EOF
+  assert_output "$(printf '%s\n' "default per-entry-48 today 0.92 above its threshold 0.88" \
+    "musl pread64 today 3 above its threshold 2" "musl pread64 a count of 3 today but 2 allowed" \
+    "musl openat a count of 3 today but 4 allowed")"
 }
 
 @test "valgrind and strace are here" {
