@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Proves: the default build, and Debian's None build with the flags of
 # dpkg-buildflags, need the C library alone and are hardened: as
-# hardening-check sees it (Debian's with fortified functions), and beyond
-# what it sees: endbr64 at main, a probed stack frame, every source of the
+# hardening-check sees it (Debian's with fortified functions, at level 3,
+# the highest, to which dpkg-buildflags' own is raised), and beyond what
+# it sees: endbr64 at main, a probed stack frame, every source of the
 # tool compiled with stack clash protection and control-flow protection,
 # every object marked for IBT and SHSTK, in the 32-bit and readdir(3)
 # builds too, with endbr32 at their main; a RelWithDebInfo build without a
@@ -45,6 +46,18 @@ hardened_builds() {
   hardened_builds
   run hardening-check --nocfprotection build-debian/listdir
   assert_output --partial "Fortify Source functions: yes"
+}
+
+@test "Debian's build compiles each source of the tool at fortification level 3, the highest that glibc has" {
+  local commands
+  hardened_builds
+  commands=$(grep '"command"' build-debian/compile_commands.json | grep '/src/') ||
+    fail "build-debian/compile_commands.json compiles no source of src/"
+  # The last level that a command defines is the one that the compiler takes.
+  run awk '{ level = "none"
+      for (i = 1; i <= NF; i++) if ($i ~ /^-D_FORTIFY_SOURCE=/) level = substr($i, 19)
+      if (level != 3) print "level " level ": " $0 }' <<<"$commands"
+  assert_output ''
 }
 
 @test "main starts with endbr64, for indirect branch tracking" {
