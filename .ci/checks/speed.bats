@@ -167,6 +167,14 @@ compiler_of() {
     "$1"/CMakeFiles/*/CMake"$2"Compiler.cmake | paste -sd-
 }
 
+# built_by BUILD WHO: BUILD and the compiler of WHO's build ("tool" or
+# "floor"), as a failure names them: "default (GNU-12.2.0)".
+built_by() {
+  local language=C
+  [ "$2" != tool ] || language=CXX
+  echo "$1 ($(compiler_of "$(dirname "$("${2}_of" "$1")")" "$language"))"
+}
+
 # figure_of BUILD WHO FIGURE: one figure of measured()'s.
 figure_of() { measured "$1" | awk -v who="$2" -v figure="$3" '$1 == who && $2 == figure { print $3 }'; }
 
@@ -179,7 +187,7 @@ too_high() { printf 'figure: %s\nthreshold: %s\nbuild: %s\n' "$1" "$2" "$3"; }
 instructions_within() {
   local figure tool floor ratio threshold failures="" build said
   said=$(measured "$1") || { echo "$said"; return 1; }
-  build="$1 ($(compiler_of "$(dirname "$(tool_of "$1")")" CXX))"
+  build=$(built_by "$1" tool)
   for figure in per-entry-11 per-entry-48 start-up; do
     tool=$(figure_of "$1" tool "$figure")
     floor=$(figure_of "$1" floor "$figure")
@@ -226,7 +234,7 @@ calls_within() {
   said=$(measured "$1") || { echo "$said"; return 1; }
   needs_tool strace || return 1
   binary=$(copy_of "$1" "$2")
-  build="$1 ($(compiler_of "$(dirname "$("${2}_of" "$1")")" "$([ "$2" = tool ] && echo CXX || echo C)"))"
+  build=$(built_by "$1" "$2")
   counts=$(calls "$binary" "$folder") || { echo "strace could not trace $binary"; return 1; }
   echo "$1, $2: $(xargs <<<"$counts")"
   records=$(record_bytes "$folder")
@@ -327,10 +335,10 @@ EOF
   local build tool floor said
   for build in default musl; do
     said=$(measured "$build") || fail "$said"
-    tool=$(compiler_of "$(dirname "$(tool_of "$build")")" CXX)
-    floor=$(compiler_of "$(dirname "$(floor_of "$build")")" C)
-    [ -n "$tool" ] && [ "$tool" = "$floor" ] ||
-      fail "the $build build's compiler is '$tool', its floor's '$floor'"
+    tool=$(built_by "$build" tool)
+    floor=$(built_by "$build" floor)
+    [ "$tool" != "$build ()" ] && [ "$tool" = "$floor" ] ||
+      fail "the $build build is '$tool', its floor '$floor'"
   done
 }
 
