@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Proves: `cmake --install` and the uninstall as README.md writes them, under
 # /usr/local, under a prefix with a space and under a DESTDIR, and after a
-# `cpack -G DEB` that came between them; an uninstall
+# `cpack -G DEB` that came between them; an uninstall that tells each file
+# that it removes and each that was gone before it; an uninstall
 # that refuses a manifest naming files outside its prefix; and a user
 # without root against root's records, whose uninstall fails, naming the
 # file, and whose install stops before it copies anything; the install for
@@ -81,6 +82,18 @@ uninstall() { doc_run README.md 'sudo cmake --build build --target uninstall'; }
   assert_success
   run find "$prefix" -type f
   assert_output ''
+}
+
+@test "the uninstall tells each file that it removes, and each that was gone before it" {
+  local prefix=$BATS_TEST_TMPDIR/prefix
+  cmake --install build --prefix "$prefix" >/dev/null
+  rm "$prefix/share/man/man1/listdir.1.gz"
+  run uninstall
+  assert_success
+  assert_line --partial "Removing $prefix/bin/listdir"
+  refute_line --partial "Already gone: $prefix/bin/listdir"
+  assert_line --partial "Already gone: $prefix/share/man/man1/listdir.1.gz"
+  refute_line --partial "Removing $prefix/share/man/man1/listdir.1.gz"
 }
 
 @test "under a DESTDIR the uninstall removes what went there, not the host's own file" {
