@@ -4,7 +4,7 @@
 # none, and its tests pass under wine, skipping only the cases that need a
 # POSIX host, and their first case fails, showing why, where the wine
 # prefix cannot be made or booted; listdir.exe needs KERNEL32.dll and
-# msvcrt.dll alone, probes no stack of its own, and links no runtime code
+# msvcrt.dll alone, carries no link time, probes no stack of its own, and links no runtime code
 # that NOTICES.txt does not name, whose quoted texts are their sources' own (io.h, Debian's record
 # of mingw-w64), naming io.h's inline functions that the search calls, and
 # whose licences of libgcc and of the rest of mingw-w64 are the ones
@@ -131,6 +131,11 @@ wine_start_command() {
   run bash -c "x86_64-w64-mingw32-objdump -p build-win/listdir.exe |
     awk '/DLL Name/ { print \$3 }' | sort | xargs"
   assert_output "KERNEL32.dll msvcrt.dll"
+}
+
+@test "listdir.exe carries no link time: its header's time stamp is 0" {
+  run bash -c "TZ=UTC x86_64-w64-mingw32-objdump -p build-win/listdir.exe | grep '^Time/Date'"
+  assert_output $'Time/Date\t\tThu Jan  1 00:00:00 1970'
 }
 
 @test "no code of the tool probes its stack page by page: only the runtime's relocator does" {
