@@ -3,7 +3,8 @@
 # Proves: every file carries the licence line, the C++ is formatted as
 # .clang-format says, and clang-tidy finds nothing in the tool, its tests
 # and its benchmark's fixture, nor in the fuzz target; every header
-# compiles alone, and included twice, with the flags of a file that uses it.
+# compiles alone, and included twice, with the flags of a file that uses it,
+# as made-up headers without their guard or an include of theirs show.
 # Needs: clang-format clang-tidy clang libclang-rt-14-dev cmake ninja-build
 # libgtest-dev python3.
 # Takes: some 3 minutes (two clang builds, then clang-tidy).
@@ -53,14 +54,14 @@ tidy() {
   assert_output ''
 }
 
-@test "every header compiles alone, and included twice, as a file of the clang build that uses it" {
-  preset clang
-  run python3 - <<'EOF'
-import json, os, shlex, subprocess
+# headers_alone HEADER...: each HEADER that does not compile alone and
+# included twice, with the flags of a file of the clang build that
+# includes a header of its name, and why.
+headers_alone() {
+  python3 - "$@" <<'EOF'
+import json, os, shlex, subprocess, sys
 commands = json.load(open("build-clang/compile_commands.json"))
-headers = subprocess.run(["git", "ls-files", "*.h"], capture_output=True, text=True,
-                         check=True).stdout.split()
-for header in headers:
+for header in sys.argv[1:]:
     include = f'#include "{os.path.basename(header)}"'
     users = [c for c in commands if include in open(c["file"], errors="replace").read()]
     if not users:
@@ -79,8 +80,25 @@ for header in headers:
     if result.returncode != 0:
         print(header, "does not compile alone and twice:", result.stderr)
 EOF
+}
+
+@test "every header compiles alone, and included twice, as a file of the clang build that uses it" {
+  preset clang
+  # shellcheck disable=SC2046
+  run headers_alone $(git ls-files '*.h')
   assert_success
   assert_output ''
+}
+
+@test "a header without its guard, or that needs a header before it, is found" {
+  preset clang
+  local header=$BATS_TEST_TMPDIR/output_writer.h
+  grep -v 'LISTDIR_OUTPUT_WRITER_H_' src/output_writer.h >"$header"
+  run headers_alone "$header"
+  assert_output --partial "$header does not compile alone and twice:"
+  grep -v '#include <string_view>' src/output_writer.h >"$header"
+  run headers_alone "$header"
+  assert_output --partial "$header does not compile alone and twice:"
 }
 
 @test "clang-tidy finds nothing in the fuzz target" {
