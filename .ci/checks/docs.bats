@@ -12,7 +12,8 @@
 # every CMakeLists.txt and preset file asks for; the Visual Studio lines
 # name the windows presets' folder, configuration and triplet (read only,
 # for want of MSVC here); CONTRIBUTING gives every check a row and its line;
-# `cmake --list-presets`, which CONTRIBUTING names, says what each build is.
+# `cmake --list-presets`, which CONTRIBUTING names, says what each build is,
+# and `ctest --list-presets` what each test preset runs.
 # Needs: python3 cmake. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
@@ -225,6 +226,11 @@ PY
   grep -q '`cmake --list-presets` lists them' CONTRIBUTING.md ||
     fail "CONTRIBUTING no longer names cmake --list-presets"
   run cmake --list-presets
+  assert_success
+  assert_line --regexp '^  "default" +- .'
+  refute_line --regexp '^  "[^"]*" *$'
+  # And each test preset, which ctest lists, says what it runs.
+  run ctest --list-presets
   assert_success
   assert_line --regexp '^  "default" +- .'
   refute_line --regexp '^  "[^"]*" *$'
