@@ -8,10 +8,11 @@
 # pasted line would give; an install line ends its block, as apt's dpkg
 # would read the lines pasted after it; and apt-get update comes once,
 # before the first install; each build's part installs what its preset
-# builds with (GoogleTest's sources, zig, MinGW); the CMake that the README names is the one that
-# every CMakeLists.txt and preset file asks for; the Visual Studio lines
-# name the windows presets' folder, configuration and triplet (read only,
-# for want of MSVC here); CONTRIBUTING gives every check a row and its line;
+# builds with (GoogleTest's sources, zig, MinGW); the CMake that the README
+# names is the one that every CMakeLists.txt and preset file asks for; the
+# Visual Studio lines name the windows presets' folder, configuration and
+# triplet (read only, for want of MSVC here); CONTRIBUTING gives every
+# check a row and its line;
 # `cmake --list-presets`, which CONTRIBUTING names, says what each build is,
 # and `ctest --list-presets` what each test preset runs.
 # Needs: python3 cmake. Takes: a second.

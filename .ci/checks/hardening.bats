@@ -34,6 +34,14 @@ hardened_builds() {
   touch "$BATS_FILE_TMPDIR/built"
 }
 
+# tool_compiles BUILD: the compile commands of BUILD's sources of the tool,
+# a line each, or why there are none.
+tool_compiles() {
+  [ -f "$1/compile_commands.json" ] || { echo "$1 has no compile_commands.json"; return 1; }
+  grep '"command"' "$1/compile_commands.json" | grep '/src/' ||
+    { echo "$1/compile_commands.json compiles no source of src/"; return 1; }
+}
+
 @test "the default and Debian's builds need the C library alone and are hardened" {
   hardened_builds
   run needs_libc_alone build/listdir
@@ -51,8 +59,7 @@ hardened_builds() {
 @test "Debian's build compiles each source of the tool at fortification level 3, the highest that glibc has" {
   local commands
   hardened_builds
-  commands=$(grep '"command"' build-debian/compile_commands.json | grep '/src/') ||
-    fail "build-debian/compile_commands.json compiles no source of src/"
+  commands=$(tool_compiles build-debian) || fail "$commands"
   # The last level that a command defines is the one that the compiler takes.
   run awk '{ level = "none"
       for (i = 1; i <= NF; i++) if ($i ~ /^-D_FORTIFY_SOURCE=/) level = substr($i, 19)
@@ -118,9 +125,7 @@ hardened_builds() {
   local build commands flag
   hardened_builds
   for build in build build-debian; do
-    [ -f "$build/compile_commands.json" ] || fail "$build has no compile_commands.json"
-    commands=$(grep '"command"' "$build/compile_commands.json" | grep '/src/') ||
-      fail "$build/compile_commands.json compiles no source of src/"
+    commands=$(tool_compiles "$build") || fail "$commands"
     # The flag as a word of its own, not turned off after it: grep finds no
     # such command, with status 1, not its own error's 2.
     for flag in -fstack-clash-protection -fcf-protection; do
