@@ -135,6 +135,18 @@ teardown_file() { leave_as_found; }
   assert_output 2
   run grep '^Upstream-Name:' "$copyright"
   assert_output "Upstream-Name: listdir"
+  # Its paragraphs' fields, in order: the header, then one for every file,
+  # whose holders are the licence's.
+  run awk '/^$/ { print "--"; next } /^[^ ]/ { print $1 }' "$copyright"
+  assert_output "$(printf '%s\n' Format: Upstream-Name: -- Files: Copyright: License:)"
+  local holders
+  holders=$(sed -n 's/^Copyright (c) //p' LICENSE)
+  run grep -x -e 'Files: \*' -e "Copyright: $holders" "$copyright"
+  assert_output "Files: *"$'\n'"Copyright: $holders"
+  # The licence's terms, word for word, each line indented and each blank
+  # line a lone dot, as the format wants.
+  run sed '1,/^License: Expat$/d' "$copyright"
+  assert_output "$(sed -e '1,/^Permission/{/^Permission/!d}' -e 's/^$/./' -e 's/^/ /' LICENSE)"
 }
 
 @test "the .deb is in the section utils, not CPack's default devel, at priority optional" {
