@@ -11,7 +11,8 @@
 # Debian's records give; the README's code pages are iconv's, its chcp
 # lines name them, its error numbers are the C runtime's, its path limits
 # those that the path limit cases prove, and its exit statuses the man
-# page's, and each of its rules underlines a heading; the
+# page's, each of its rules underlines a heading, and its PowerShell lines
+# are the ones read; the
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
@@ -233,6 +234,24 @@ link_members() {
       { prev = $0 } END { if (rules < 3) print FILENAME ": " rules + 0 " headings" }' "$file"
     assert_output ''
   done
+}
+
+# No PowerShell runs here: these lines were read against its documentation
+# (New-Item, Copy-Item, and .NET's Environment), each parameter named where
+# a position would take it for another. A change to them is read again.
+@test "the README's PowerShell lines are the ones read against PowerShell's documentation" {
+  run bash -c "tr -d '\r' <doc/windows/README.txt | sed -n '/in PowerShell:\$/,/^Consoles/p'"
+  assert_output - <<'END'
+Or, in PowerShell:
+
+    $dir = "$env:LOCALAPPDATA\Programs\listdir"
+    New-Item -ItemType Directory -Force $dir | Out-Null
+    Copy-Item .\listdir.exe $dir
+    [Environment]::SetEnvironmentVariable('Path',
+        [Environment]::GetEnvironmentVariable('Path', 'User') + ";$dir", 'User')
+
+Consoles opened after that find listdir by name.
+END
 }
 
 @test "the README's path limits are those that the path limit cases prove under wine" {
