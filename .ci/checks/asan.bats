@@ -4,17 +4,17 @@
 # passes, with no sanitizer report, against a tool that carries both; the
 # test preset's options report a leak (LeakSanitizer) and a read past a
 # block, made on purpose, and the build's own flags stop a signed overflow
-# at its report; a name at the very end of its block is copied
+# at its report, whose case fails on a build that recovers; a name at the very end of its block is copied
 # within it (the readdir(3) backend's cases); a build declares each
 # sanitizer's cases where its -fsanitize= names that sanitizer, and only
 # there, whatever else its flags say.
-# Needs: g++, cmake, ninja-build, libgtest-dev.
+# Needs: g++, cmake, ninja-build, libgtest-dev, python3.
 # Takes: about 2 minutes.
 # Run alone: bats .ci/checks/asan.bats
 
 setup_file() {
   load helper
-  needs_packages g++ cmake ninja-build libgtest-dev
+  needs_packages g++ cmake ninja-build libgtest-dev python3
 }
 
 setup() { load helper; }
@@ -29,6 +29,22 @@ setup() { load helper; }
   assert_output --regexp 'asan\.finds\.leak \.+ +Passed'
   assert_output --regexp 'asan\.finds\.invalid-read \.+ +Passed'
   assert_output --regexp 'ubsan\.finds\.signed-overflow \.+ +Passed'
+}
+
+@test "under the test preset's options, the signed overflow case fails on a build that recovers" {
+  # The case runs under options of its own, without the preset's
+  # halt_on_error, so that the build's flags are what must stop it.
+  local build=$BATS_TEST_TMPDIR/build
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_FLAGS=-fsanitize=address,undefined >/dev/null
+  cmake --build "$build" --target memcheck_faults >/dev/null
+  local options
+  options=$(python3 -c 'import json, sys
+preset = [p for p in json.load(open(sys.argv[1]))["testPresets"] if p["name"] == "asan"][0]
+print(*(f"{name}={value}" for name, value in preset["environment"].items()))' CMakePresets.json)
+  [[ $options == *UBSAN_OPTIONS=*halt_on_error=1* ]] || fail "the asan test preset does not halt: $options"
+  run env $options ctest --test-dir "$build" -R '^ubsan\.finds\.signed-overflow$' --output-on-failure
+  assert_failure
+  assert_output --regexp 'runtime error: signed integer overflow.*exit status 0'
 }
 
 @test "the asan build's tool carries both sanitizers" {
