@@ -6,6 +6,7 @@
 # behaviour in the path handling. Its final stats are shown. (clang-tidy of
 # the fuzz target is in lint.bats.) Its flags stop it on the first undefined
 # behaviour, as on a crash, and the fuzz test's on an input that hangs.
+# CONTRIBUTING gives the fuzz test's time and its long run's as they are.
 # Needs: clang libclang-rt-14-dev cmake ninja-build.
 # Takes: about a minute (the build, then 30 seconds of fuzzing).
 # Run alone: bats .ci/checks/fuzz.bats
@@ -25,9 +26,28 @@ setup() { load helper; }
   # libFuzzer's last lines: the runs it made in its time, and its stats.
   run grep -E '^(Done [0-9]+ runs in [0-9]+ second|stat::)' build-fuzz/Testing/Temporary/LastTest.log
   assert_success
-  assert_line --regexp '^Done [0-9]+ runs in (29|[3-9][0-9]) second'
+  # libFuzzer counts whole seconds, and stops within one of its time, or
+  # two on a busy machine.
+  local seconds
+  seconds=$(sed -n 's/^LISTDIR_FUZZ_SECONDS:STRING=//p' build-fuzz/CMakeCache.txt)
+  assert_line --regexp "^Done [0-9]+ runs in ($((seconds - 1))|$seconds|$((seconds + 1))|$((seconds + 2))) second"
   assert_line --regexp '^stat::number_of_executed_units: [1-9][0-9]*$'
   sed 's/^/# /' <<<"$output" >&3
+}
+
+@test "CONTRIBUTING gives the fuzz test's time and its long run's as they are" {
+  local text seconds minutes words=(zero one two three four five six seven eight nine ten)
+  text=$(sed -n '/^\*\*The fuzzer\*\*/,/^```$/p' CONTRIBUTING.md | tr -s ' \n' '  ')
+  seconds=$(sed -nE 's/^set\(LISTDIR_FUZZ_SECONDS ([0-9]+) CACHE .*/\1/p' fuzz/CMakeLists.txt)
+  [[ $text == *"Its test runs it for $seconds seconds;"* ]] ||
+    fail "CONTRIBUTING does not give the fuzz test's ${seconds:-unknown} seconds: $text"
+  # The long run's -max_total_time, in the words that the text gives it.
+  seconds=$(grep '^build-fuzz/fuzz/pattern_fuzzer ' CONTRIBUTING.md | grep -oE -- '-max_total_time=[0-9]+')
+  seconds=${seconds#*=}
+  minutes=$(grep -oE 'the second line runs it for [a-z]+ minutes' <<<"$text" | cut -d' ' -f7)
+  [ -n "$seconds" ] && [ -n "$minutes" ] && [ $((seconds % 60)) = 0 ] &&
+    [ "${words[seconds / 60]:-}" = "$minutes" ] ||
+    fail "CONTRIBUTING's long run takes ${seconds:-no} seconds, not ${minutes:-no} minutes"
 }
 
 # probe NAME LINE...: a fuzz target of LINEs, the body of its
