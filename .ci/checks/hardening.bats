@@ -5,7 +5,8 @@
 # hardening-check sees it (Debian's with fortified functions, at level 3,
 # the highest, to which dpkg-buildflags' own is raised), and beyond what
 # it sees: endbr64 at main, a probed stack frame, every source of the
-# tool compiled with stack clash protection and control-flow protection,
+# tool compiled with stack clash protection and control-flow protection
+# (made-up commands without one, or turning it off after it, are found),
 # every object marked for IBT and SHSTK, in the 32-bit and readdir(3)
 # builds too, with endbr32 at their main; a RelWithDebInfo build without a
 # packager's flags is fortified; the default build reads through
@@ -121,20 +122,47 @@ tool_compiles() {
   done
 }
 
+# unprotected FLAG: of the compile commands on standard input, a line
+# each, those that do not give FLAG as a word of its own, or that turn it
+# off after it (its -fno- form, or =none): the last word of it counts.
+unprotected() {
+  awk -v flag="$1" -v off="${1/-f/-fno-}" '{ on = 0
+      for (i = 1; i <= NF; i++) {
+        word = $i
+        gsub(/^"|",?$/, "", word)
+        if (word == flag) on = 1
+        else if (word == off || word == flag "=none") on = 0
+      }
+      if (!on) print }'
+}
+
 @test "every source of the tool is compiled with -fstack-clash-protection and -fcf-protection" {
   local build commands flag
   hardened_builds
   for build in build build-debian; do
     commands=$(tool_compiles "$build") || fail "$commands"
-    # The flag as a word of its own, not turned off after it: grep finds no
-    # such command, with status 1, not its own error's 2.
     for flag in -fstack-clash-protection -fcf-protection; do
-      run grep -vE -e " $flag[ \"]" <<<"$commands"
-      [ "$status" = 1 ] || fail "$build: a source of the tool is compiled without $flag: $output"
-      run grep -E -e " ${flag/-f/-fno-}[ \"]| $flag=none" <<<"$commands"
-      [ "$status" = 1 ] || fail "$build: a source of the tool is compiled with $flag turned off: $output"
+      run unprotected "$flag" <<<"$commands"
+      assert_success
+      [ -z "$output" ] || fail "$build: a source of the tool is compiled without $flag: $output"
     done
   done
+}
+
+@test "a command without the flag, or that turns it off after it, is found unprotected" {
+  run unprotected -fcf-protection <<'EOF'
+"command": "c++ -fcf-protection -o a.o -c src/a.cpp",
+"command": "c++ -o b.o -c src/b.cpp",
+"command": "c++ -fcf-protection -fno-cf-protection -o c.o -c src/c.cpp",
+"command": "c++ -fcf-protection -fcf-protection=none -o d.o -c src/d.cpp",
+"command": "c++ -fno-cf-protection -fcf-protection -o e.o -c src/e.cpp",
+"command": "c++ -fcf-protection-x -o f.o -c src/f.cpp",
+"command": "c++ -o g.o -c src/g.cpp -fcf-protection",
+EOF
+  assert_success
+  assert_output "$(printf '"command": "c++ %s",\n' '-o b.o -c src/b.cpp' \
+    '-fcf-protection -fno-cf-protection -o c.o -c src/c.cpp' \
+    '-fcf-protection -fcf-protection=none -o d.o -c src/d.cpp' '-fcf-protection-x -o f.o -c src/f.cpp')"
 }
 
 @test "the default build reads through syscall(2)" {
