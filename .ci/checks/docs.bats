@@ -14,7 +14,8 @@
 # triplet (read only, for want of MSVC here); CONTRIBUTING gives every
 # check a row and its line;
 # `cmake --list-presets`, which CONTRIBUTING names, says what each build is,
-# and `ctest --list-presets` what each test preset runs.
+# and `ctest --list-presets` what each test preset runs; each zig build's
+# description names its machine and C library, the benchmark's too.
 # Needs: python3 cmake. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
@@ -235,4 +236,43 @@ PY
   assert_success
   assert_line --regexp '^  "default" +- .'
   refute_line --regexp '^  "[^"]*" *$'
+}
+
+@test "each zig build's description names its machine and C library, in the benchmark's presets too" {
+  # The words that the presets use for each of zig's machines and C libraries.
+  run python3 - CMakePresets.json bench/CMakePresets.json <<'EOF'
+import json, re, sys
+machines = {"x86_64": "x86_64", "aarch64": "aarch64", "x86": "32-bit x86", "arm": "32-bit ARMv7",
+            "riscv64": "riscv64", "powerpc64le": "ppc64le", "powerpc64": "ppc64, big-endian",
+            "mips64el": "mips64el"}
+described = 0
+for file in sys.argv[1:]:
+    presets = {p["name"]: p for p in json.load(open(file))["configurePresets"]}
+    def target(preset):
+        value = preset.get("cacheVariables", {}).get("LISTDIR_ZIG_TARGET")
+        parents = preset.get("inherits", [])
+        for parent in [parents] if isinstance(parents, str) else parents:
+            value = value if value is not None else target(presets[parent])
+        return value
+    for name, preset in presets.items():
+        zig = target(preset)
+        if preset.get("hidden") or zig is None:
+            continue
+        machine, system = zig.split("-", 1)
+        if system == "macos":
+            words = ["macOS", "arm64" if machine == "aarch64" else machines[machine]]
+        elif system.startswith("linux-musl"):
+            words = ["musl", machines[machine]]
+        else:
+            words = ["glibc " + re.fullmatch(r"linux-gnu\.([0-9.]+)", system).group(1), machines[machine]]
+        text = preset.get("displayName", "")
+        others = [word for word in machines.values() if word not in words[1] and word in text]
+        described += 1
+        if not all(re.search(r"(^|[ (])" + re.escape(word) + r"([ ,)'']|$)", text) for word in words) or others:
+            print(f"{file}: {name} ({zig}) is described as: {text}")
+if described < 2:
+    print(f"only {described} zig builds described")
+EOF
+  assert_success
+  assert_output ''
 }
