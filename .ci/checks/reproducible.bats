@@ -2,13 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Proves: two builds of one commit, in folders of other names, at other
 # times and in other time zones, give the same .deb, source archive, ZIP
-# and tarballs for any Linux, with -g; Debian's flags, in its None build
-# and in RelWithDebInfo, give the same .deb from folders of other names;
+# and tarballs for any Linux, with -g; Debian's flags, in its None build,
+# in RelWithDebInfo and in Release, give the same .deb from folders of
+# other names;
 # and a folder whose path holds brackets stops the .deb, not the source
 # archive. The tarballs are those of the eight machines.
 # Needs: g++ cmake ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
 # npm openssl (zig, through .ci/fetch-zig), googletest (the machines' builds).
-# Takes: about a minute and a half (nine clones of HEAD, built two at a time,
+# Takes: about two minutes (eleven clones of HEAD, built two at a time,
 # the tarballs side by side), more where zig has not yet built its C
 # libraries.
 # Run alone: bats .ci/checks/reproducible.bats
@@ -36,6 +37,8 @@ setup_file() {
     debian_deb b listdir-source another-build None
     debian_deb c listdir build-debug-info RelWithDebInfo
     debian_deb d listdir-other other-build RelWithDebInfo
+    debian_deb e listdir build-release Release
+    debian_deb f listdir-other other-release Release
     clone_build "[brackets]/listdir"
   ) >"$stage/debian.log" 2>&1 &
   debian=$!
@@ -163,6 +166,13 @@ same() {
   built debian
   same "$BATS_FILE_TMPDIR/debian-c/listdir/build-debug-info/$(deb)" \
     "$BATS_FILE_TMPDIR/debian-d/listdir-other/other-build/$(deb)"
+}
+
+# Release optimizes at link time, which compiles again in the build folder.
+@test "Debian's flags in Release give the same .deb from folders of other names" {
+  built debian
+  same "$BATS_FILE_TMPDIR/debian-e/listdir/build-release/$(deb)" \
+    "$BATS_FILE_TMPDIR/debian-f/listdir-other/other-release/$(deb)"
 }
 
 @test "in a folder whose path holds brackets, the .deb stops, saying so, and the source archive is made" {
