@@ -10,7 +10,8 @@
 # need strace, FUSE, a preload or qemu-user pass; memcheck passes the
 # tool's cases and the readdir(3) backend's, and a leak that it only
 # guesses, and finds faults, a word read partly past a block among them; the
-# README's examples print what it shows; no case runs under wine, nor does
+# README's examples print what it shows; the quick start in a folder of
+# its own builds Release, optimized at link time; no case runs under wine, nor does
 # the configure look for it.
 # Needs: root (it mounts FUSE file systems), /dev/fuse, ptrace allowed;
 # g++ g++-multilib cmake ninja-build libgtest-dev googletest valgrind strace
@@ -96,6 +97,19 @@ skipped() { sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | sort; }
   [ "$(printf '%s\n' "${lines[@]:1}" | sort)" = "$expected" ] ||
     fail "$(printf 'the quick start printed, after its command:\n%s\nnot, in any order:\n%s' \
       "$output" "$expected")"
+}
+
+@test "the README's quick start, in a folder of its own, builds Release, optimized at link time" {
+  # Its configure names no build type: the project's own choice is taken.
+  local quick=$BATS_TEST_TMPDIR/quick commands
+  run doc_run README.md 'cmake --build build --target listdir --parallel' \
+    "s#\(^\| \)build\( \|\$\)#\1$quick\2#g"
+  assert_success
+  run grep -x 'CMAKE_BUILD_TYPE:STRING=Release' "$quick/CMakeCache.txt"
+  assert_success
+  commands=$(grep '"command"' "$quick/compile_commands.json" | grep '/src/main\.cpp')
+  [[ $commands == *" -O3 "* && $commands == *" -flto"* && $commands != *" -g "* ]] ||
+    fail "the quick start compiles main.cpp so: $commands"
 }
 
 # readme_examples DIR: each example of README.md, a "$ " line in a plain
