@@ -9,6 +9,9 @@ if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   set(memcheck ${VALGRIND_PROGRAM} --quiet --error-exitcode=99 --leak-check=full
       --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect
       --partial-loads-ok=no)
+  # valgrind's own lines start with its process number: a case that passes
+  # shows none, so that what it reports is an error, and every error shows.
+  set(memcheck_silent FAIL_REGULAR_EXPRESSION "==[0-9]+== ")
   add_test(NAME memcheck.listing COMMAND ${memcheck} $<TARGET_FILE:listdir> ${PROJECT_SOURCE_DIR}/src)
   add_test(NAME memcheck.failure COMMAND ${memcheck} $<TARGET_FILE:listdir> ${PROJECT_SOURCE_DIR}/no-such-dir)
   add_test(NAME memcheck.usage COMMAND ${memcheck} $<TARGET_FILE:listdir>)
@@ -22,10 +25,10 @@ if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   # i386's C library, which a foreign architecture's libc6-dbg brings.
   if(TARGET readdir_unit_tests)
     add_test(NAME memcheck.readdir_search COMMAND ${memcheck} $<TARGET_FILE:readdir_unit_tests>)
-    set_tests_properties(memcheck.readdir_search PROPERTIES TIMEOUT ${hang_timeout})
+    set_tests_properties(memcheck.readdir_search PROPERTIES TIMEOUT ${hang_timeout} ${memcheck_silent})
   endif()
   set_tests_properties(memcheck.listing memcheck.failure memcheck.usage memcheck.word_copies
-                       PROPERTIES TIMEOUT ${hang_timeout})
+                       PROPERTIES TIMEOUT ${hang_timeout} ${memcheck_silent})
   # The same command over faults made on purpose must fail, each of them;
   # the program exits 0 on its own, so that only memcheck fails it.
   add_executable(memcheck_faults memcheck_faults.cpp)
@@ -46,4 +49,5 @@ if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   set_tests_properties(memcheck.finds.possible-leak PROPERTIES WILL_FAIL TRUE)
   set_tests_properties(memcheck.passes.possible-leak memcheck.finds.possible-leak PROPERTIES
                        TIMEOUT ${hang_timeout})
+  set_tests_properties(memcheck.passes.possible-leak PROPERTIES ${memcheck_silent})
 endif()

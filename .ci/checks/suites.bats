@@ -9,7 +9,7 @@
 # of each; only the cases that cannot run there skip, and the cases that
 # need strace, FUSE, a preload or qemu-user pass; memcheck passes the
 # tool's cases and the readdir(3) backend's, and a leak that it only
-# guesses, and finds faults, a word read partly past a block among them; the
+# guesses, each showing nothing, and finds faults, a word read partly past a block among them; the
 # README's examples print what it shows; the quick start in a folder of
 # its own builds Release, optimized at link time; no case runs under wine, nor does
 # the configure look for it.
