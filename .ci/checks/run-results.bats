@@ -5,7 +5,9 @@
 # test, by a line that reads what it left: an assertion, a `fail`, its
 # status, output or lines, or a function of the file that reads them. A run
 # at the end of a function of the file is its caller's to read. Its own
-# made-up checks show that a dropped result is found.
+# made-up checks show that a dropped result is found. No check refutes one
+# whole output, which any other output would pass; made-up lines show that
+# such a line is found.
 # Needs: python3. Takes: a second.
 # Run alone: bats .ci/checks/run-results.bats
 
@@ -101,4 +103,32 @@ BATS
   assert_failure
   assert_output "$made_up:15: run true
 $made_up:18: run false"
+}
+
+# whole_refutes FILE...: each refute_output of FILE that refutes one whole
+# output, which any other output passes, as FILE:LINE: the line. Without
+# an argument it refutes any output at all, as it should.
+whole_refutes() {
+  grep -nE '^[^#]*\brefute_output +([^- ]|-( |$))' "$@"
+}
+
+@test "no check refutes one whole output, and a made-up one that does is found" {
+  run whole_refutes .ci/checks/*.bats
+  assert_failure 1
+  assert_output ''
+  # Written as _refute_output, so that this file's own lines are not found.
+  local made_up=$BATS_TEST_TMPDIR/made-up.bats refute=refute_output
+  sed 's/_refute_output/refute_output/' >"$made_up" <<'BATS'
+  _refute_output --partial "CMake Warning"
+  _refute_output --regexp 'a|b'
+  _refute_output "CMake Warning"
+  _refute_output - <<<"whole"
+  refute_line "a line"
+  # _refute_output "in a comment"
+  _refute_output
+BATS
+  run whole_refutes "$made_up"
+  assert_success
+  assert_output "3:  $refute \"CMake Warning\"
+4:  $refute - <<<\"whole\""
 }
