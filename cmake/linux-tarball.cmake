@@ -43,6 +43,7 @@ execute_process(
   OUTPUT_FILE "${OUTPUT_DIR}/${NAME}.tar.gz"
   RESULTS_VARIABLE results)
 if(NOT results STREQUAL "0;0")
+  file(REMOVE "${OUTPUT_DIR}/${NAME}.tar.gz")  # gzip's end of what tar made, if any
   message(FATAL_ERROR "tar or gzip failed: ${results}")
 endif()
 file(REMOVE_RECURSE "${stage}")

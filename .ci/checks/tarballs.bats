@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Proves: the any-Linux tarballs hold a stripped static PIE, its man page,
 # LICENSE and README, owned 0/0 with modes 0644 and 0755, whoever builds
-# them and under any umask, and two builders give the same bytes; the
+# them and under any umask, and two builders give the same bytes; a strip,
+# tar or gzip that fails stops one, saying so, and leaves none; the
 # README's install from one and its removal, and the tarball's README's own
 # installs and the commands that it quotes. The user nobody builds from a
 # copy that it can reach, so that the check runs from a checkout anywhere,
@@ -51,6 +52,26 @@ expected_contents() {  # expected_contents NAME
     run contents "$tarball"
     assert_output "$(expected_contents "$name")"
   done
+}
+
+@test "a strip, tar or gzip that fails stops the tarball, saying so, and leaves none" {
+  local tool message out=$BATS_TEST_TMPDIR/out zig
+  zig=$(sed -n 's/^LISTDIR_ZIG:[A-Z]*=//p' build-musl/CMakeCache.txt)
+  [ -n "$zig" ] || fail "build-musl names no zig"
+  while IFS='|' read -r tool message; do
+    run cmake -DNAME=failed -DBINARY=build-musl/listdir -DMAN_PAGE=build-musl/listdir.1 \
+      -DLICENSE=LICENSE -DREADME=build-musl/README-linux "-DOBJCOPY=$zig" "-DSOURCE_DIR=$PWD" \
+      "-DOUTPUT_DIR=$out" "-D$tool" -P cmake/linux-tarball.cmake
+    assert_failure
+    assert_output --partial "$message"
+    refute_output --partial "Made "
+    [ ! -s "$out/failed.tar.gz" ] || fail "with $tool, a tarball was left: $out/failed.tar.gz"
+    rm -rf "$out"
+  done <<'EOF'
+OBJCOPY=false|cannot strip build-musl/listdir
+TAR_PROGRAM=false|tar or gzip failed
+GZIP_PROGRAM=false|tar or gzip failed
+EOF
 }
 
 @test "each tarball's listdir is a stripped static PIE" {
