@@ -10,8 +10,8 @@
 # before the first install; each build's part installs what its preset
 # builds with (GoogleTest's sources, zig, MinGW); the CMake that the README
 # names is the one that every CMakeLists.txt and preset file asks for; the
-# Visual Studio lines name the windows presets' folder, configuration and
-# triplet (read only, for want of MSVC here); CONTRIBUTING gives every
+# Visual Studio lines name the windows presets' folder, configuration,
+# triplet and generator (read only, for want of MSVC here); CONTRIBUTING gives every
 # check a row and its line;
 # `cmake --list-presets`, which CONTRIBUTING names, says what each build is,
 # and `ctest --list-presets` what each test preset runs; each zig build's
@@ -187,7 +187,7 @@ print(need["major"], need["minor"], sep=".")' "$file")
 
 # No MSVC runs here, so the Visual Studio lines are read against the windows
 # presets, which a Visual Studio build takes as they stand.
-@test "the README's Visual Studio lines name the windows presets' folder, configuration and triplet" {
+@test "the README's Visual Studio lines name the windows presets' folder, configuration, triplet and generator" {
   run python3 - <<'PY'
 import json, re
 presets = json.load(open("CMakePresets.json"))
@@ -197,6 +197,7 @@ folder = preset("configurePresets")["binaryDir"].replace("${sourceDir}/", "")
 triplet = preset("configurePresets")["cacheVariables"]["VCPKG_TARGET_TRIPLET"]
 built, tested = preset("buildPresets")["configuration"], preset("testPresets")["configuration"]
 readme = open("README.md").read()
+ides = {"2017": 15, "2019": 16, "2022": 17}
 block = re.search(r"```bat\n(.*?)```", readme, re.S).group(1).splitlines()
 wanted = {
     "the block's lines": (block, ["cmake --preset windows", "cmake --build --preset windows",
@@ -205,6 +206,10 @@ wanted = {
     "the tested tool": (re.findall(r"tests against `([^`]+)`", readme),
                         [f"{folder}\\{tested}\\listdir.exe"]),
     "the triplet": (re.findall(r"triplet `([^`]+)`", readme), [triplet]),
+    # Visual Studio's generators name its version and its year.
+    "the generator": ([f"Visual Studio {ides[year]} {year}"
+                       for year in re.findall(r"With Visual Studio (\d{4}),", readme)],
+                      [preset("configurePresets")["generator"]]),
 }
 wrong = [f"{what}: {said} where the presets give {right}"
          for what, (said, right) in wanted.items() if said != right]
