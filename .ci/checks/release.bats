@@ -205,6 +205,28 @@ keys_in() { git -C "$1" grep -lE '^untrusted comment: minisign (public|encrypted
   assert_output --partial "$deb: FAILED"
 }
 
+@test "made-up folders whose sums differ fail, with diffoscope's account of a package or its absence" {
+  local first=$BATS_TEST_TMPDIR/first second=$BATS_TEST_TMPDIR/second
+  mkdir "$first" "$second"
+  printf 'same\n' | tee "$first/same.txt" >"$second/same.txt"
+  printf 'first\n' >"$first/differs.txt"
+  printf 'second\n' >"$second/differs.txt"
+  printf 'gone\n' | tee "$first/missing.txt" >"$first/left-out.txt"
+  (cd "$first" && sha256sum -- *.txt >SHA256SUMS)
+  (cd "$second" && sha256sum -- *.txt >SHA256SUMS)
+  run same_packages "$first" "$second" 'left-out\.txt'
+  assert_failure
+  assert_output --partial "no missing.txt in $second"
+  assert_output --regexp '-first'
+  assert_output --regexp '\+second'
+  refute_output --partial left-out.txt
+  rm "$first/differs.txt" "$first/missing.txt"
+  cp "$second/differs.txt" "$first/"
+  (cd "$first" && sha256sum -- *.txt >SHA256SUMS)
+  run same_packages "$first" "$second" 'left-out\.txt'
+  assert_success
+}
+
 @test "two clones in folders of other names, time zones and umasks give the same SHA256SUMS" {
   released tagged
   released untagged
