@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Proves: the .deb that README.md makes and installs, for real: its version,
 # its removal, its files, its Depends and fields, lintian's verdict, its
-# dates, its Maintainer, and a binary that needs the C library alone; cpack
-# stops, naming the tool, where one that the .deb needs is missing; the
-# weekdays and months that the .deb's and the RPM's changelogs give; the
+# dates (SOURCE_DATE_EPOCH's, else the last commit's), its Maintainer, and
+# a binary that needs the C library alone; cpack stops, naming the tool,
+# where one that the .deb needs is missing; the weekdays and months that the .deb's and the RPM's changelogs give; the
 # package listdir is left installed only where the check found it so.
 # Needs: root (it installs and removes the package listdir, under the
 # machine's lock after its build), g++ cmake
@@ -32,8 +32,10 @@ setup() {
 package_status() { dpkg-query -W -f='${Status}' listdir 2>/dev/null || true; }
 
 # leave_as_found: removes the package listdir where the check found none.
+# apt here waits for dpkg's lock, which another check's install may hold.
 leave_as_found() {
-  [ "${found-}" = "install ok installed" ] || apt-get remove -y -qq listdir >/dev/null 2>&1 || true
+  [ "${found-}" = "install ok installed" ] ||
+    apt-get -o DPkg::Lock::Timeout=600 remove -y -qq listdir >/dev/null 2>&1 || true
 }
 
 teardown_file() { leave_as_found; }
@@ -51,7 +53,7 @@ teardown_file() { leave_as_found; }
 
 @test "the README's apt-get remove removes the package" {
   # Installed here, so that the test alone removes something too.
-  apt-get install -y -qq "./$deb" >/dev/null
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq "./$deb" >/dev/null
   [ -x /usr/bin/listdir ] || fail "no package installed to remove"
   run doc_run README.md 'apt-get remove -y listdir' 's/.*`\(apt-get remove -y listdir\)`.*/\1/'
   assert_success
@@ -102,6 +104,12 @@ teardown_file() { leave_as_found; }
   run bash -c 'TZ=UTC dpkg-deb -c "$1" | awk "{ print \$4, \$5 }" | sort -u | xargs' - "$deb"
   doc_run CONTRIBUTING.md '(cd build && cpack -G DEB)'
   assert_output "2023-11-14 22:13"
+}
+
+@test "every date in the .deb is the last commit's where SOURCE_DATE_EPOCH is not set" {
+  (cd build && env -u SOURCE_DATE_EPOCH cpack -G DEB >/dev/null)
+  run bash -c 'TZ=UTC dpkg-deb -c "$1" | awk "{ print \$4, \$5 }" | sort -u | xargs' - "$deb"
+  assert_output "$(TZ=UTC date -d "@$(git log -1 --format=%ct)" '+%Y-%m-%d %H:%M')"
 }
 
 @test "LISTDIR_MAINTAINER on the configure line signs the .deb and its changelog" {
@@ -193,7 +201,7 @@ SCRIPT
 }
 
 @test "the package listdir is left installed only where the check found it so" {
-  apt-get install -y -qq "./$deb" >/dev/null
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq "./$deb" >/dev/null
   leave_as_found
   if [ "$found" = "install ok installed" ]; then
     assert_equal "$(package_status)" "install ok installed"
