@@ -4,8 +4,9 @@
 # its removal, its files, its Depends and fields, lintian's verdict, its
 # dates (SOURCE_DATE_EPOCH's, else the last commit's), its Maintainer, and
 # a binary that needs the C library alone; cpack stops, naming the tool,
-# where one that the .deb needs is missing; the weekdays and months that the .deb's and the RPM's changelogs give; the
-# package listdir is left installed only where the check found it so.
+# where one that the .deb needs is missing; the weekdays and months that
+# the .deb's and the RPM's changelogs give; the package listdir is left
+# installed only where the check found it so.
 # Needs: root (it installs and removes the package listdir, under the
 # machine's lock after its build), g++ cmake
 # libgtest-dev dpkg-dev file binutils lintian devscripts util-linux; the
