@@ -17,7 +17,8 @@
 # and a refusal is told as a run without FUSE rows. The FUSE fixture
 # refuses a count file that it cannot open, and says so where it cannot
 # write its counts. The floor's build is a Release one unless told
-# otherwise. The rounds' median is the
+# otherwise. Its directories are made afresh, and each lister lists every
+# entry of each before any is measured. The rounds' median is the
 # middle time, or the mean of the two middle ones, in the order of their
 # numbers. The reading of the
 # figures finds, in made-up rows, a figure without its unit, and a ratio
@@ -36,6 +37,10 @@ setup_file() {
 }
 
 setup() { load helper; }
+
+teardown_file() {
+  [ ! -f "$BATS_FILE_TMPDIR/tmpfs" ] || rm -rf "$(cat "$BATS_FILE_TMPDIR/tmpfs")"
+}
 
 # wrong_figures: reads rows of the table and prints each figure that is not
 # in its row's unit with its ratio, or whose ratio is not the figure over the
@@ -71,10 +76,15 @@ wrong_figures() {
 
 # The output of CONTRIBUTING's quick run, once a run of this file: its
 # standard output, kept apart in quick.out to be read alone, then the rest.
+# Its directories are made afresh, in folders of this run's own, so that
+# none that an earlier run left hides one that the run no longer makes.
 quick_run() {
-  local log=$BATS_FILE_TMPDIR/quick
+  local log=$BATS_FILE_TMPDIR/quick tmpfs
   if [ ! -f "$log.log" ]; then
-    doc_run CONTRIBUTING.md 'sudo bench/run --quick' "s|\$| >'$log.out'|" >"$log.part" 2>&1
+    tmpfs=$(mktemp -d /dev/shm/listdir-bench-check.XXXXXX)
+    echo "$tmpfs" >"$BATS_FILE_TMPDIR/tmpfs"
+    LISTDIR_BENCH_DIR=$BATS_FILE_TMPDIR/directories LISTDIR_BENCH_TMPFS=$tmpfs \
+      doc_run CONTRIBUTING.md 'sudo bench/run --quick' "s|\$| >'$log.out'|" >"$log.part" 2>&1
     echo "status $?" >>"$log.part"
     mv "$log.part" "$log.log"
   fi
