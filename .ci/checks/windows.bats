@@ -11,8 +11,8 @@
 # Debian's records give; the README's code pages are iconv's, its chcp
 # lines name them, its error numbers are the C runtime's, its path limits
 # those that the path limit cases prove, and its exit statuses the man
-# page's, each of its rules underlines a heading, and its PowerShell lines
-# are the ones read; the
+# page's, each of its rules underlines a heading, as each of the notices'
+# does (Visual Studio's too), and its PowerShell lines are the ones read; the
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
@@ -226,14 +226,20 @@ link_members() {
 }
 
 @test "each rule in the ZIP's README and notices underlines a heading no longer than itself" {
-  local file
-  for file in build-win/README.txt build-win/NOTICES.txt; do
-    run awk '{ sub(/\r$/, ""); sub(/^\357\273\277/, "") }
+  # The notices of Visual Studio's build too, which no build here makes;
+  # each file with at least as many headings as it had.
+  local file least
+  while read -r file least; do
+    run awk -v least="$least" '{ sub(/\r$/, ""); sub(/^\357\273\277/, "") }
       /^(---+|===+)$/ { rules++
         if (prev ~ /^ *$/ || length(prev) > length($0)) print FILENAME ":" FNR ": under " prev }
-      { prev = $0 } END { if (rules < 3) print FILENAME ": " rules + 0 " headings" }' "$file"
+      { prev = $0 } END { if (rules < least) print FILENAME ": " rules + 0 " headings" }' "$file"
     assert_output ''
-  done
+  done <<'EOF'
+build-win/README.txt 3
+build-win/NOTICES.txt 3
+doc/windows/NOTICES-msvc.txt 1
+EOF
 }
 
 # No PowerShell runs here: these lines were read against its documentation
