@@ -1,8 +1,9 @@
 #!/usr/bin/env bats
 # SPDX-License-Identifier: MIT
 # Proves: the man page names the version and date of NEWS.md's newest
-# release, groff finds nothing to warn of, each form of line and each exit
-# status is an item of its own, and the literal messages show
+# release, its SYNOPSIS is the tool's usage line, groff finds nothing to
+# warn of, each form of line and each exit status is an item of its own,
+# and the literal messages show
 # whole, without double spaces or hyphenated line ends, at every width; its
 # examples print what it shows, its error numbers are the platform's, the
 # bytes it gives the failure line's Korean words are the tool's, and the
@@ -30,6 +31,16 @@ setup() { load helper; }
   run groff -man -ww -z build/listdir.1
   assert_success
   assert_output ''
+}
+
+@test "the SYNOPSIS is the tool's usage line, called by its name" {
+  local usage
+  usage=$(PATH="$PWD/build:$PATH" listdir)
+  run bash -c 'MANWIDTH=80 man -l build/listdir.1 2>/dev/null | sed -n "/^SYNOPSIS\$/,/^[A-Z]/p"'
+  assert_output "SYNOPSIS
+       ${usage#usage: }
+
+DESCRIPTION"
 }
 
 @test "each form of line and each exit status is an item of its own, its text at the list's indent" {
