@@ -156,23 +156,29 @@ same() {
   done
 }
 
-@test "Debian's flags in its None build give the same .deb from folders of other names" {
+# same_debs TYPE FIRST SECOND: the builds FIRST and SECOND, folders of the
+# check's own, are of type TYPE, and their .debs hold the same bytes.
+same_debs() {
   built debian
-  same "$BATS_FILE_TMPDIR/debian-a/listdir/build-debian/$(deb)" \
-    "$BATS_FILE_TMPDIR/debian-b/listdir-source/another-build/$(deb)"
+  local build
+  for build in "$2" "$3"; do
+    grep -qx "CMAKE_BUILD_TYPE:STRING=$1" "$BATS_FILE_TMPDIR/$build/CMakeCache.txt" ||
+      fail "$build is not a $1 build: $(grep '^CMAKE_BUILD_TYPE' "$BATS_FILE_TMPDIR/$build/CMakeCache.txt")"
+  done
+  same "$BATS_FILE_TMPDIR/$2/$(deb)" "$BATS_FILE_TMPDIR/$3/$(deb)"
+}
+
+@test "Debian's flags in its None build give the same .deb from folders of other names" {
+  same_debs None debian-a/listdir/build-debian debian-b/listdir-source/another-build
 }
 
 @test "Debian's flags in RelWithDebInfo give the same .deb from folders of other names" {
-  built debian
-  same "$BATS_FILE_TMPDIR/debian-c/listdir/build-debug-info/$(deb)" \
-    "$BATS_FILE_TMPDIR/debian-d/listdir-other/other-build/$(deb)"
+  same_debs RelWithDebInfo debian-c/listdir/build-debug-info debian-d/listdir-other/other-build
 }
 
 # Release optimizes at link time, which compiles again in the build folder.
 @test "Debian's flags in Release give the same .deb from folders of other names" {
-  built debian
-  same "$BATS_FILE_TMPDIR/debian-e/listdir/build-release/$(deb)" \
-    "$BATS_FILE_TMPDIR/debian-f/listdir-other/other-release/$(deb)"
+  same_debs Release debian-e/listdir/build-release debian-f/listdir-other/other-release
 }
 
 @test "in a folder whose path holds brackets, the .deb stops, saying so, and the source archive is made" {
