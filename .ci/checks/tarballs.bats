@@ -123,7 +123,7 @@ EOF
 }
 
 @test "each command that the tarball's README quotes does what it says, or is the sources' own" {
-  local tarball name text quote count=0 version
+  local tarball name text quote kinds='' version
   version=$(news_version)
   tarball=$(ls build-musl/listdir-*-x86_64-linux-musl.tar.gz)
   name=$(basename "$tarball" .tar.gz)
@@ -131,27 +131,34 @@ EOF
   cd "$BATS_TEST_TMPDIR/$name"
   text=$(tr -s ' \n' '  ' <README)
   while IFS= read -r quote; do
-    count=$((count + 1))
     case $quote in
-      'listdir DIR' | 'man listdir' | "$(uname -m)") ;;
+      'listdir DIR') kinds+=' synopsis' ;;
+      'man listdir') kinds+=' man' ;;
+      "$(uname -m)") kinds+=' machine' ;;
       'uname -m')
+        kinds+=' uname'
         [[ $text == *"where \`uname -m\` prints \`$(uname -m)\`."* ]] ||
           fail "the README of the $(uname -m) tarball says that uname -m prints otherwise" ;;
       'listdir '*'| iconv '*)
+        kinds+=' iconv'
         run env PATH="$PWD:$PATH" sh -c "$quote"
         assert_output "함수 _findfirst() [missing\\*.*] 실패: 2" ;;
       'listdir '*)
+        kinds+=' option'
         [[ $text == *"\`$quote\` prints the failure line for a path named \"${quote#listdir }\""* ]] ||
           fail "the README says otherwise of what \`$quote\` prints"
         run env PATH="$PWD:$PATH" sh -c "$quote | iconv -f cp949 -t utf-8"
         assert_output "함수 _findfirst() [${quote#listdir }\\*.*] 실패: 2" ;;
       'cmake '* | 'export '*)
+        kinds+=" ${quote%% *}"
         grep -qF -- "$quote" "$OLDPWD/README.md" "$OLDPWD/CONTRIBUTING.md" ||
           fail "neither README.md nor CONTRIBUTING.md gives \`$quote\`" ;;
       *) fail "the README quotes \`$quote\`, which this test does not know" ;;
     esac
   done < <(grep -oE '`[^`]+`' <<<"$text" | tr -d '`')
-  [ "$count" -ge 8 ] || fail "the README quotes $count commands, not the 8 or more it did"
+  # Each kind of quote that it had is there still.
+  [ "$(xargs -n 1 <<<"$kinds" | sort -u | xargs)" = "cmake export iconv machine man option synopsis uname" ] ||
+    fail "the README quotes, of the kinds it had, only:$kinds"
   # The source archive that it names is the one that package_source makes.
   [[ $text == *" listdir-$version-Source.tar.gz. "* ]] ||
     fail "the README names another source archive than listdir-$version-Source.tar.gz"
