@@ -13,10 +13,13 @@ foreach(fault IN ITEMS leak invalid-read)
   add_test(NAME asan.finds.${fault} COMMAND sh -c "\"$0\" \"$1\"; echo \"exit status $?\""
                                             $<TARGET_FILE:memcheck_faults> ${fault})
 endforeach()
-set_tests_properties(asan.finds.leak PROPERTIES
-                     PASS_REGULAR_EXPRESSION "ERROR: LeakSanitizer: detected memory leaks")
-set_tests_properties(asan.finds.invalid-read PROPERTIES
-                     PASS_REGULAR_EXPRESSION "ERROR: AddressSanitizer: heap-buffer-overflow")
+# Each report names the line of the fault's source, as the build's debug
+# information lets it.
+set(fault_line "in main tests/memcheck_faults\\.cpp:[0-9]+")
+set_tests_properties(asan.finds.leak PROPERTIES PASS_REGULAR_EXPRESSION
+                     "ERROR: LeakSanitizer: detected memory leaks.*${fault_line}")
+set_tests_properties(asan.finds.invalid-read PROPERTIES PASS_REGULAR_EXPRESSION
+                     "ERROR: AddressSanitizer: heap-buffer-overflow.*READ of size 1.*${fault_line}")
 # UndefinedBehaviorSanitizer's report, and the stop that follows it: a
 # build that recovers would go on and exit 0. Without the test preset's
 # halt_on_error, so that the build's own flags are what stop it, as they
