@@ -205,10 +205,12 @@ fixture_package() {
 }
 
 # build_clone DIR TZ UMASK: the package made in a clone of the commit, as
-# CONTRIBUTING.md makes it, with the time zone and the umask given.
+# CONTRIBUTING.md makes it, with the time zone and the umask given, which
+# it says last.
 build_clone() {
   cd "$1" && unset SOURCE_DATE_EPOCH && export TZ=$2 && umask "$3" && preset glibc2.17 &&
-    doc_run CONTRIBUTING.md '(cd build-glibc2.17 && cpack -G RPM)'
+    doc_run CONTRIBUTING.md '(cd build-glibc2.17 && cpack -G RPM)' &&
+    echo "built in ${TZ-no time zone} under umask $(umask)"
 }
 
 @test "two clones in other folders, at other times and in other time zones, give the same bytes" {
@@ -216,9 +218,11 @@ build_clone() {
   git clone -q . "$BATS_FILE_TMPDIR/the-other.clone"
   run build_clone "$BATS_FILE_TMPDIR/one" Asia/Tokyo 022
   assert_success
+  assert_line --index -1 "built in Asia/Tokyo under umask 0022"
   sleep 2
   run build_clone "$BATS_FILE_TMPDIR/the-other.clone" America/Los_Angeles 002
   assert_success
+  assert_line --index -1 "built in America/Los_Angeles under umask 0002"
   cmp "$BATS_FILE_TMPDIR/one/$package" "$BATS_FILE_TMPDIR/the-other.clone/$package"
 }
 
