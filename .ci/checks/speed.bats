@@ -10,7 +10,8 @@
 #   at 11-byte and at 48-byte names, and at start-up, listing 10 entries,
 #   each as a ratio to the floor's;
 # - the system calls of a listing of 100,000 entries, by kind: getdents64,
-#   one for each 32 KiB of records and one more at the end; write (writev
+#   each asking for 32 KiB, as readdir(3) does, one for each 32 KiB of
+#   records and one more at the end; write (writev
 #   over musl), one for each 64 KiB of output; every other kind, no more
 #   than today;
 # - the floors' own counts, so that a laxer floor makes no room: their
@@ -224,13 +225,14 @@ output_bytes() {
 }
 
 # calls_within BUILD WHO READ-SIZE WRITE-SIZE: the getdents64 and write(v)
-# calls of WHO's listing of 100,000 entries, each within its rule: one read
-# for each READ-SIZE bytes of records and one more at the end, one write for
+# calls of WHO's listing of 100,000 entries, each within its rule: reads of
+# READ-SIZE bytes, one for each READ-SIZE bytes of records and one more at
+# the end, one write for
 # each WRITE-SIZE bytes of output; and, for the tool, every other kind no
 # more than the thresholds.
 calls_within() {
   local binary counts records output line reads writes most_reads most_writes kind count most
-  local failures="" folder=$disk_dir/$per_entry_big build said
+  local failures="" folder=$disk_dir/$per_entry_big build said sizes
   said=$(measured "$1") || { echo "$said"; return 1; }
   needs_tool strace || return 1
   binary=$(copy_of "$1" "$2")
@@ -240,6 +242,11 @@ calls_within() {
   records=$(record_bytes "$folder")
   read -r output line < <(output_bytes "$folder" "$binary")
   reads=$(awk '$1 == "getdents64" { print $2 }' <<<"$counts")
+  # Each read asks for READ-SIZE bytes, no fewer and no more.
+  sizes=$(sed -nE 's/^.*getdents64\([0-9]+, .*, ([0-9]+)\) += .*/\1/p' "$BATS_TEST_TMPDIR/trace" |
+    sort -u | xargs)
+  [ "$sizes" = "$3" ] ||
+    failures+="getdents64 calls of $build ask for ${sizes:-no} bytes each, not $3"$'\n'
   writes=$(awk '$1 == "write" || $1 == "writev" { n += $2 } END { print n + 0 }' <<<"$counts")
   most_reads=$(((records + $3 - 1) / $3 + 1))
   # A line goes whole into one write, so that each write but the last one
