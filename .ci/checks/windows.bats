@@ -390,6 +390,15 @@ END
   assert_output --partial 'prints otherwise'
 }
 
+@test "the README's failure lines are each under their command: one without it fails" {
+  local readme=$BATS_TEST_TMPDIR/README.txt
+  grep -v '^    C:\\Users\\Public> listdir C:\\Users\\Public\\d\*' build-win/README.txt >"$readme"
+  ! cmp -s "$readme" build-win/README.txt || fail "the README's example was not changed"
+  run .ci/check-windows-readme "$readme" build-win/listdir.exe build-win/wine
+  assert_failure
+  assert_output --partial 'a failure line without its command: 함수 _findfirst() [C:\Users\Public\d*\*.*]'
+}
+
 @test "a Windows cross build without GoogleTest's sources says to give -DLISTDIR_GTEST_SOURCE_DIR" {
   run cmake -S . -B "$BATS_FILE_TMPDIR/build-win-nogtest" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
