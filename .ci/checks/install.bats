@@ -22,16 +22,23 @@ setup_file() {
   doc_run_whole README.md "cmake -S . -B build && cmake --build build --parallel"
   hold_system_lock
   chmod 755 "$BATS_RUN_TMPDIR" "$BATS_FILE_TMPDIR"  # the user nobody reaches into it
+  # The README's install under /usr/local, as the check found it.
+  found_under_local=$(ls -d /usr/local/bin/listdir /usr/local/share/man/man1/listdir.1.gz 2>/dev/null |
+    xargs)
+  export found_under_local
 }
 
 setup() { load helper; }
 
 teardown_file() {
   load helper
-  # What a failed test left installed under /usr/local goes.
+  # What a failed test left installed goes, under /usr/local too where the
+  # check found nothing there: the last install's records may be another
+  # prefix's, and a failed uninstall removes nothing.
   if [ -f build/install_manifest.txt ]; then
     cmake --build build --target uninstall >/dev/null 2>&1 || true
   fi
+  [ -n "${found_under_local-}" ] || rm -f /usr/local/bin/listdir /usr/local/share/man/man1/listdir.1.gz
 }
 
 uninstall() { doc_run README.md 'sudo cmake --build build --target uninstall'; }
