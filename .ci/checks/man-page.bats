@@ -95,7 +95,9 @@ DESCRIPTION"
     assert_equal "$(sort <<<"$output")" "$(sort "${command%.command}.shown")"
     count=$((count + 1))
   done
-  [ "$count" -ge 2 ] || fail "the man page shows $count examples, not the 2 or more it did"
+  # Every example of the page's source, none missed by the reading above.
+  [ "$count" -gt 0 ] && [ "$count" = "$(grep -c '^\$ ' doc/listdir.1.in)" ] ||
+    fail "of the $(grep -c '^\$ ' doc/listdir.1.in) examples of the page's source, $count ran"
 }
 
 @test "the error numbers that the man page gives are the platform's" {
