@@ -18,7 +18,8 @@
 # refuses a count file that it cannot open, and says so where it cannot
 # write its counts. The floor's build is a Release one unless told
 # otherwise. Its directories are made afresh, and each lister lists every
-# entry of each before any is measured. The rounds' median is the
+# entry of each before any is measured: a folder that does not list whole
+# stops the run, naming the lister. The rounds' median is the
 # middle time, or the mean of the two middle ones, in the order of their
 # numbers. The reading of the
 # figures finds, in made-up rows, a figure without its unit, and a ratio
@@ -27,6 +28,8 @@
 # time pkg-config libfuse3-dev fuse3, npm openssl (zig).
 # Takes: about 3 minutes.
 # Run alone: bats .ci/checks/bench.bats
+
+bats_require_minimum_version 1.5.0
 
 setup_file() {
   load helper
@@ -276,4 +279,17 @@ EOF
   assert_output "bench: libfuse3 is missing; installing Debian's libfuse3-dev and fuse3
 apt-get: install -y libfuse3-dev fuse3 refused
 bench: no libfuse3, so no FUSE rows"
+}
+
+@test "a folder that does not list whole stops the run before it measures, naming the lister" {
+  # The quick run's folders on disk, and one in memory that is there, so
+  # that the run keeps it, but empty.
+  quick_run >/dev/null
+  mkdir -p "$BATS_TEST_TMPDIR/memory/100000"
+  run --separate-stderr env LISTDIR_BENCH_DIR="$BATS_FILE_TMPDIR/directories" \
+    LISTDIR_BENCH_TMPFS="$BATS_TEST_TMPDIR/memory" bench/run --quick
+  assert_failure 1
+  assert_output ''
+  [ "${stderr_lines[-1]}" = "bench: build-bench/listdir $BATS_TEST_TMPDIR/memory/100000 printed 2 lines, fewer than the 100000 entries" ] ||
+    fail "its last line is otherwise: $stderr"
 }
