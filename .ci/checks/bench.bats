@@ -241,14 +241,15 @@ EOF
 
 @test "a tool that is missing is installed with apt-get, asking nothing, and a refused install stops the run" {
   # A PATH of every command but one, and an apt-get that notes its
-  # arguments, and refuses each install, saying so.
+  # arguments, and refuses each install, saying so, and says that it
+  # updated: all that apt-get says goes to standard error, not the table's.
   # The links are the commands themselves: nothing is written through one.
   local path=$BATS_TEST_TMPDIR/path fake=$BATS_TEST_TMPDIR/fake tool package
   mkdir -p "$path" "$fake"
   find /usr/local/bin /usr/local/sbin /usr/bin /usr/sbin /bin /sbin -maxdepth 1 \
     \( -type f -o -type l \) -perm -u+x -exec ln -sf {} "$path/" \; 2>/dev/null
   rm "$path/apt-get"
-  printf '#!/bin/sh\necho "$*" >>"%s/apt-get.log"\n[ "$1" = update ] && exit 0\necho "apt-get: $* refused"\nexit 1\n' \
+  printf '#!/bin/sh\necho "$*" >>"%s/apt-get.log"\n[ "$1" = update ] && echo "apt-get: updated" && exit 0\necho "apt-get: $* refused"\nexit 1\n' \
     "$BATS_TEST_TMPDIR" >"$fake/apt-get"
   chmod +x "$fake/apt-get"
   while read -r tool package; do
@@ -258,7 +259,7 @@ EOF
     mv "$BATS_TEST_TMPDIR/hidden" "$path/$tool"
     assert_failure
     assert_output "$(printf '%s\n' "bench: $tool is missing; installing Debian's $package" \
-      "apt-get: install -y $package refused" "apt-get: install -y $package refused")"
+      "apt-get: install -y $package refused" "apt-get: updated" "apt-get: install -y $package refused")"
     assert_equal "$(cat "$BATS_TEST_TMPDIR/apt-get.log")" \
       "$(printf '%s\n' "install -y $package" update "install -y $package")"
   done < <(sed -nE 's/^need ([^ /]+) ([^ ]+)$/\1 \2/p' bench/run)
