@@ -9,7 +9,8 @@
 # compiles take no -Werror, or undo it, or lack one of -Wall, -Wextra and
 # -Wpedantic, or compiles in GNU's dialect; .ci/check-windows-readme fails
 # on a README of fewer than five examples; build folders are kept only where
-# made from the sources at hand; needs_packages installs what is missing,
+# made from the sources at hand; preset runs CONTRIBUTING's configure and
+# build of a preset, not its ctest; needs_packages installs what is missing,
 # and runs apt-get for nothing else; hold_system_lock waits for the
 # machine's lock and holds it, as system_lock_held finds.
 # Needs: g++ devscripts (hardening-check), git. Takes: some 5 seconds.
@@ -163,6 +164,19 @@ windows_readme() {
   run doc_run "$doc" 'continued, never'
   assert_failure
   assert_output --partial 'failed with status 1: false && echo "continued, never"'
+}
+
+@test "preset runs CONTRIBUTING's configure and build of the preset, and leaves its ctest out" {
+  local bin=$BATS_TEST_TMPDIR/bin calls=$BATS_TEST_TMPDIR/calls tool
+  mkdir -p "$bin"
+  for tool in cmake ctest; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$calls" >"$bin/$tool"
+    chmod +x "$bin/$tool"
+  done
+  PATH=$bin:$PATH run preset default
+  assert_success
+  run cat "$calls"
+  assert_output "cmake --preset default"$'\n'"cmake --build --preset default"
 }
 
 @test "needs_packages installs the missing packages alone, and nothing where none is missing" {
