@@ -156,6 +156,10 @@ user_build() {
     cmake -S "$user" -B "$user/build" -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$user/build" --parallel 4 >/dev/null
     chown -R 65534:65534 "$BATS_FILE_TMPDIR/user"
+    # The clone is the user's, each file of it, as a build of its own is,
+    # until root's install writes its records there.
+    [ -z "$(find "$BATS_FILE_TMPDIR/user" ! -user 65534 -print -quit)" ] ||
+      fail "the user's clone holds a file of another owner: $(find "$BATS_FILE_TMPDIR/user" ! -user 65534 -print -quit)"
   fi
   [ -f "$user/build/install_manifest.txt" ] ||
     cmake --install "$user/build" --prefix "$root_prefix" >/dev/null
