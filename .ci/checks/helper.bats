@@ -51,13 +51,13 @@ setup() {
   done
 }
 
-@test "doc_run fails where the document lacks the line or holds it twice" {
+@test "doc_run fails where the document lacks the line or holds it twice, running nothing" {
   run doc_run "$doc" 'no such line'
   assert_failure
-  assert_output --partial "has no line with 'no such line'"
+  assert_output "$doc has no line with 'no such line'"
   run doc_run "$doc" 'echo twice'
   assert_failure
-  assert_output --partial 'more than one line'
+  assert_output "$doc has more than one line with 'echo twice':"$'\n'"echo twice"$'\n'"echo twice"
 }
 
 @test "doc_run's rewrite applies to the line before it runs" {
