@@ -112,6 +112,9 @@ tarball() { ls "build-musl-$1/listdir-$(news_version)-$1-linux-musl.tar.gz"; }
     touch "$dir/$(printf '%03d' "$size")$(head -c "$((size > 3 ? size - 3 : 0))" /dev/zero |
       tr '\0' '\001')"
   done
+  # Every length from 1 to 255 bytes is there.
+  [ "$(ls -A "$dir" | LC_ALL=C awk '{ print length }' | sort -un | xargs)" = "$(seq 1 255 | xargs)" ] ||
+    fail "the names made are not of every length from 1 to 255"
   expected=$(ls -f "$dir" | sed "s|^|$dir\\\\|")
   for machine in $machines; do
     name=$(basename "$(tarball "$machine")" .tar.gz)
