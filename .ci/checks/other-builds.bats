@@ -7,7 +7,8 @@
 # zig as the machine's compiler, as on Alpine, which builds no glibc
 # preload and passes its suites but memcheck; and
 # that the configure refuses LISTDIR_FUZZ with g++ and LISTDIR_STATIC with
-# glibc, and that a second configure naming the toolchain file warns of nothing.
+# glibc, and a glibc build whose zig fails to link a small program, and
+# that a second configure naming the toolchain file warns of nothing.
 # Needs: root; g++ g++-multilib cmake ninja-build, npm and openssl (zig,
 # fetched once by .ci/fetch-zig), googletest (the macOS tests), devscripts,
 # llvm, file, binutils.
@@ -146,6 +147,18 @@ refused() {
   local said="LISTDIR_STATIC makes a static PIE for Linux over musl, and this is Linux with GNU "
   said+="and glibc: build it with -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake (CONTRIBUTING.md says how)"
   refused -DLISTDIR_STATIC=ON "$said"
+}
+
+@test "the configure refuses a glibc build where zig fails to link a small program, though it names libc.so.6" {
+  local zig wrapper=$BATS_TEST_TMPDIR/zig
+  zig=$(.ci/fetch-zig)
+  # zig as it is, but for the configure's link of a small program, which
+  # names libc.so.6 in its log and then fails.
+  printf '#!/bin/sh\n"%s" "$@" || exit\ncase "$*" in *libc-probe.cpp*) exit 1 ;; esac\n' "$zig" >"$wrapper"
+  chmod +x "$wrapper"
+  refused -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake -DLISTDIR_ZIG_TARGET=x86_64-linux-gnu.2.17 \
+    -DLISTDIR_ZIG="$wrapper" -DBUILD_TESTING=OFF "zig's link of a small program names no libc.so.6:"
+  says "/libc.so.6"
 }
 
 @test "a second configure that names the toolchain file again warns of nothing, and tells the file" {
