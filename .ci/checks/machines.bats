@@ -7,7 +7,7 @@
 # machines preset runs each one's end-to-end and unit suites with
 # CONTRIBUTING.md's lines, under qemu-user but for i686, skipping only the
 # cases that qemu-user cannot run; where qemu-user is missing, the suites
-# skip, naming the package.
+# skip, naming the package, its own and the default build's of its binary.
 # Needs: cmake ninja-build git file binutils npm openssl (zig), googletest,
 # qemu-user, g++ libgtest-dev strace.
 # Takes: about 3 minutes when zig has its C libraries for these machines
@@ -175,4 +175,16 @@ expected_skips() {
   assert_success
   assert_output --regexp 'riscv64\.unit_tests \.*\*\*\*Skipped'
   assert_output --partial "skipped: qemu-riscv64 is missing (Debian: qemu-user)"
+}
+
+@test "without qemu-user, the default build's cases of another machine's binary skip, naming the package" {
+  local build=$BATS_TEST_TMPDIR/no-qemu
+  run cmake -S . -B "$build" -G Ninja -DCMAKE_IGNORE_PATH="/usr/bin;/bin" \
+    -DCMAKE_CXX_COMPILER="$(command -v g++)" -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
+    -DGZIP_PROGRAM="$(command -v gzip)" -DLISTDIR_AARCH64_BINARY="$BATS_TEST_TMPDIR/listdir"
+  assert_success
+  run ctest --test-dir "$build" -R '^aarch64\.end_to_end$' -V
+  assert_success
+  assert_output --regexp 'aarch64\.end_to_end \.*\*\*\*Skipped'
+  assert_output --partial "skipped: qemu-aarch64 is missing (Debian: qemu-user)"
 }
