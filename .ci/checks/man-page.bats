@@ -5,7 +5,8 @@
 # warn of, each form of line and each exit status is an item of its own,
 # and the literal messages show
 # whole, without double spaces or hyphenated line ends, at every width; its
-# examples print what it shows, its error numbers are the platform's, the
+# examples print what it shows, each indented beneath the text that tells
+# it, its error numbers are the platform's, the
 # bytes it gives the failure line's Korean words are the tool's, and the
 # pages that SEE ALSO names are there.
 # Needs: g++ cmake libgtest-dev groff-base man-db python3.
@@ -98,6 +99,19 @@ DESCRIPTION"
   # Every example of the page's source, none missed by the reading above.
   [ "$count" -gt 0 ] && [ "$count" = "$(grep -c '^\$ ' doc/listdir.1.in)" ] ||
     fail "of the $(grep -c '^\$ ' doc/listdir.1.in) examples of the page's source, $count ran"
+}
+
+@test "each example is indented beneath the text that tells it, and that text is at the section's indent" {
+  run bash -c 'LC_ALL=C.UTF-8 MANWIDTH=80 man -l build/listdir.1 2>/dev/null |
+    sed -n "/^EXAMPLES\$/,/^SEE ALSO\$/p" | sed "1d;\$d"'
+  assert_success
+  # A paragraph of text is at 7 columns, an example, from its "$ " on, at 14.
+  run awk '/^$/ { kind = ""; next }
+    { match($0, /^ */) }
+    kind == "" { kind = RLENGTH == 14 && /^ +\$ / ? 14 : RLENGTH == 7 && !/^ +\$/ ? 7 : "none" }
+    RLENGTH != kind { print "at " RLENGTH " columns: " $0; wrong = 1 }
+    END { exit wrong }' <<<"$output"
+  assert_success
 }
 
 @test "the error numbers that the man page gives are the platform's" {
