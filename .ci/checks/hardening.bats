@@ -9,7 +9,8 @@
 # (made-up commands without one, or turning it off after it, are found),
 # every object marked for IBT and SHSTK, in the 32-bit and readdir(3)
 # builds too, with endbr32 at their main; a RelWithDebInfo build without a
-# packager's flags is fortified; the default build reads through
+# packager's flags is fortified; CONTRIBUTING's hardening-check line
+# passes the default build; the default build reads through
 # syscall(2); and Debian's line fails, configuring nothing, where
 # dpkg-buildflags is missing.
 # Needs: root (a mount namespace, to hide dpkg-buildflags); g++ g++-multilib
@@ -55,6 +56,15 @@ tool_compiles() {
   hardened_builds
   run hardening-check --nocfprotection build-debian/listdir
   assert_output --partial "Fortify Source functions: yes"
+}
+
+@test "CONTRIBUTING's hardening-check line passes the default build" {
+  hardened_builds
+  # hardening-check finds no control-flow protection in a binary that has
+  # it (endbr64 at main, below), and fails but where the line says so.
+  run doc_run CONTRIBUTING.md 'hardening-check --nocfprotection'
+  assert_success
+  assert_line " Fortify Source functions: yes (some protected functions found)"
 }
 
 @test "Debian's build compiles each source of the tool at fortification level 3, the highest that glibc has" {
