@@ -244,10 +244,13 @@ EOF
   # arguments, and refuses each install, saying so, and says that it
   # updated: all that apt-get says goes to standard error, not the table's.
   # The links are the commands themselves: nothing is written through one.
+  # Another check may install into /usr/local, or remove from it, as find
+  # reads it, and find then fails on the file that went, which this run
+  # needs none of.
   local path=$BATS_TEST_TMPDIR/path fake=$BATS_TEST_TMPDIR/fake tool package
   mkdir -p "$path" "$fake"
   find /usr/local/bin /usr/local/sbin /usr/bin /usr/sbin /bin /sbin -maxdepth 1 \
-    \( -type f -o -type l \) -perm -u+x -exec ln -sf {} "$path/" \; 2>/dev/null
+    \( -type f -o -type l \) -perm -u+x -exec ln -sf {} "$path/" \; 2>/dev/null || true
   rm "$path/apt-get"
   printf '#!/bin/sh\necho "$*" >>"%s/apt-get.log"\n[ "$1" = update ] && echo "apt-get: updated" && exit 0\necho "apt-get: $* refused"\nexit 1\n' \
     "$BATS_TEST_TMPDIR" >"$fake/apt-get"
