@@ -21,19 +21,21 @@
 # entry of each before any is measured: a folder that does not list whole
 # stops the run, naming the lister. The rounds' median is the
 # middle time, or the mean of the two middle ones, in the order of their
-# numbers. The reading of the
+# numbers. A FUSE fixture slow to mount is waited for, and the wall rows
+# that hyperfine measures give its medians. The reading of the
 # figures finds, in made-up rows, a figure without its unit, and a ratio
 # above or below the figure over the floor's.
-# Needs: root, /dev/fuse (the FUSE rows); hyperfine ninja-build valgrind gcc
-# time pkg-config libfuse3-dev fuse3, npm openssl (zig).
-# Takes: about 3 minutes.
+# Needs: root, /dev/fuse (the FUSE rows), ptrace; hyperfine ninja-build valgrind gcc
+# time pkg-config libfuse3-dev fuse3 strace, npm openssl (zig).
+# Takes: about 4 minutes.
 # Run alone: bats .ci/checks/bench.bats
 
 bats_require_minimum_version 1.5.0
 
 setup_file() {
   load helper
-  needs_packages hyperfine ninja-build valgrind gcc time pkg-config libfuse3-dev fuse3 openssl
+  needs_packages hyperfine ninja-build valgrind gcc time pkg-config libfuse3-dev fuse3 strace \
+    openssl
   # zig comes from the npm registry: Debian's npm, unless another Node.js
   # brings its own.
   command -v npm >/dev/null || needs_packages npm
@@ -296,4 +298,37 @@ bench: no libfuse3, so no FUSE rows"
   assert_output ''
   [ "${stderr_lines[-1]}" = "bench: build-bench/listdir $BATS_TEST_TMPDIR/memory/100000 printed 2 lines, fewer than the 100000 entries" ] ||
     fail "its last line is otherwise: $stderr"
+}
+
+@test "a FUSE fixture slow to mount is waited for, and the rows that hyperfine times give its medians" {
+  # Each mount(2) takes half a second, so that no fixture is ready at the
+  # run's first look. hyperfine is made up: it gives each lister's median
+  # as its place in the line, in seconds, and other times to every other
+  # figure of its CSV.
+  local fake=$BATS_TEST_TMPDIR/fake row label count
+  mkdir -p "$fake"
+  cat >"$fake/hyperfine" <<'SCRIPT'
+#!/bin/sh
+while [ "$1" != --export-csv ]; do shift; done
+csv=$2
+shift 2
+echo command,mean,stddev,median,user,system,min,max >"$csv"
+n=0
+for command; do n=$((n + 1)); echo "$command,0.09,0.08,0.00$n,0.07,0.06,0.05,0.1" >>"$csv"; done
+SCRIPT
+  chmod +x "$fake/hyperfine"
+  quick_run >/dev/null
+  run --separate-stderr env PATH="$fake:$PATH" LISTDIR_BENCH_DIR="$BATS_FILE_TMPDIR/directories" \
+    LISTDIR_BENCH_TMPFS="$(cat "$BATS_FILE_TMPDIR/tmpfs")" \
+    strace -f --seccomp-bpf -o /dev/null -e trace=mount -e inject=mount:delay_enter=500000 \
+    bench/run --quick
+  assert_success
+  [[ $stderr != *"bench: no FUSE rows"* ]] || fail "a fixture slow to mount was not waited for: $stderr"
+  assert_line --regexp '^\| FUSE, 10 entries, 1 ms a request: wall \|'
+  for label in "start-up: wall, 10 entries" "wall, 10,000 entries"; do
+    row=$(grep -F "| $label |" <<<"$output")
+    count=$(grep -o ' ms ' <<<"$row" | wc -l)
+    [ "$count" -ge 3 ] || fail "the row '$label' has $count figures: $row"
+    assert_equal "$(grep -o '[0-9.]* ms ' <<<"$row" | xargs)" "$(seq -f '%.2f ms' "$count" | xargs)"
+  done
 }
