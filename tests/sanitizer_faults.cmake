@@ -13,8 +13,8 @@ foreach(fault IN ITEMS leak invalid-read)
   add_test(NAME asan.finds.${fault} COMMAND sh -c "\"$0\" \"$1\"; echo \"exit status $?\""
                                             $<TARGET_FILE:memcheck_faults> ${fault})
 endforeach()
-# Each report names the line of the fault's source, as the build's debug
-# information lets it.
+# Each report names the line of the fault's source in its stack, as the
+# build's debug information lets it.
 set(fault_line "in main tests/memcheck_faults\\.cpp:[0-9]+")
 set_tests_properties(asan.finds.leak PROPERTIES PASS_REGULAR_EXPRESSION
                      "ERROR: LeakSanitizer: detected memory leaks.*${fault_line}")
@@ -30,5 +30,6 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=([a-z,]*,)?undefined")
                    signed-overflow)
   set_tests_properties(ubsan.finds.signed-overflow PROPERTIES
                        ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1"
-                       PASS_REGULAR_EXPRESSION "runtime error: signed integer overflow.*exit status [1-9]")
+                       PASS_REGULAR_EXPRESSION
+                       "runtime error: signed integer overflow.*${fault_line}.*exit status [1-9]")
 endif()

@@ -3,8 +3,10 @@
 # Proves: under AddressSanitizer and UndefinedBehaviorSanitizer every suite
 # passes, with no sanitizer report, against a tool that carries both; the
 # test preset's options report a leak (LeakSanitizer) and a read past a
-# block, made on purpose, each naming its line of source, and the build's own flags stop a signed overflow
-# at its report, whose case fails on a build that recovers; a name at the very end of its block is copied
+# block, made on purpose, each naming its line of source, and the build's
+# own flags stop a signed overflow at its report, which names its line in
+# its stack too, and whose case fails on a build that recovers; a name at
+# the very end of its block is copied
 # within it (the readdir(3) backend's cases); a build declares each
 # sanitizer's cases where its -fsanitize= names that sanitizer, and only
 # there, whatever else its flags say.
