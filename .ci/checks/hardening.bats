@@ -8,8 +8,8 @@
 # tool compiled with stack clash protection and control-flow protection
 # (made-up commands without one, or turning it off after it, are found),
 # every object marked for IBT and SHSTK, in the 32-bit and readdir(3)
-# builds too, with endbr32 at their main; a RelWithDebInfo build without a
-# packager's flags is fortified; CONTRIBUTING's hardening-check line
+# builds too, with endbr32 at their main; each optimized build type of
+# CMake's, without a packager's flags, is fortified; CONTRIBUTING's hardening-check line
 # passes the default build; the default build reads through
 # syscall(2); and Debian's line fails, configuring nothing, where
 # dpkg-buildflags is missing.
@@ -110,17 +110,25 @@ tool_compiles() {
   done
 }
 
-@test "a RelWithDebInfo build without a packager's flags is fortified" {
-  local build=$BATS_FILE_TMPDIR/relwithdebinfo
-  run env -u CPPFLAGS -u CXXFLAGS -u LDFLAGS cmake -S . -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
-  assert_success
-  refute_output --partial 'CMake Warning'
-  run cmake --build "$build" --target listdir
-  assert_success
-  run hardening-check --nocfprotection "$build/listdir"
-  assert_success
-  assert_output --partial "Fortify Source functions: yes"
+@test "each optimized build type of CMake's, without a packager's flags, is fortified" {
+  local types type build
+  # The build types that CMake itself gives, less Debug, which optimizes nothing.
+  types=$(cmake --help-variable CMAKE_BUILD_TYPE | tr '\n' ' ' |
+    sed 's/.*Typical values include//; s/but custom.*//' | grep -oE '``[A-Za-z]+``' | tr -d '`' |
+    grep -vx Debug | xargs)
+  assert_equal "$types" "Release RelWithDebInfo MinSizeRel"
+  for type in $types; do
+    build=$BATS_FILE_TMPDIR/$type
+    run env -u CPPFLAGS -u CXXFLAGS -u LDFLAGS cmake -S . -B "$build" -G Ninja \
+      -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF
+    assert_success
+    refute_output --partial 'CMake Warning'
+    run cmake --build "$build" --target listdir
+    assert_success
+    run hardening-check --nocfprotection "$build/listdir"
+    assert_success
+    assert_output --partial "Fortify Source functions: yes"
+  done
 }
 
 @test "the search's page-sized frame is probed" {
