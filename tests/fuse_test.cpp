@@ -259,38 +259,47 @@ TEST_F(Fuse, CountsEachLookupGetattrOpenAndReleaseItServes) {
 
 // The fixture is a file system that other listers read too (ls -i, find
 // -inum, d_type): each name that a directory read gives comes with the
-// inode and the type that a stat of it gives, "." with the folder's own.
+// inode and the type that a stat of it gives, "." with the folder's own,
+// with "." and ".." or without them.
 TEST_F(Fuse, EachEntryIsReadWithTheInodeAndTypeThatItsStatGives) {
-  TempDir dir;
-  const FuseMount mount(dir, 10, {});
-  ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
-  const int fd = open(mount.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0) << std::strerror(errno);
-  alignas(8) char buffer[4096];
-  const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-  close(fd);
-  ASSERT_GT(got, 0) << std::strerror(errno);
-  std::vector<std::string> names;
-  for (long at = 0; at < got;) {
-    // A record: inode (8 bytes), offset (8), length (2), type (1), name.
-    std::uint64_t inode = 0;
-    std::uint16_t length = 0;
-    std::memcpy(&inode, buffer + at, sizeof inode);
-    std::memcpy(&length, buffer + at + 16, sizeof length);
-    const auto type = static_cast<unsigned char>(buffer[at + 18]);
-    const std::string name(buffer + at + 19);
-    names.push_back(name);
-    at += length;
-    if (name == "..") {
-      continue;  // the folder above the mount, which the file system does not know
+  for (const bool dots : {true, false}) {
+    SCOPED_TRACE(dots ? "with . and .." : "--no-dots");
+    TempDir dir;
+    const FuseMount mount(
+        dir, 10, dots ? std::vector<std::string>{} : std::vector<std::string>{"--no-dots"});
+    ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
+    const int fd = open(mount.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    alignas(8) char buffer[4096];
+    const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    close(fd);
+    ASSERT_GT(got, 0) << std::strerror(errno);
+    std::vector<std::string> names;
+    for (long at = 0; at < got;) {
+      // A record: inode (8 bytes), offset (8), length (2), type (1), name.
+      std::uint64_t inode = 0;
+      std::uint16_t length = 0;
+      std::memcpy(&inode, buffer + at, sizeof inode);
+      std::memcpy(&length, buffer + at + 16, sizeof length);
+      const auto type = static_cast<unsigned char>(buffer[at + 18]);
+      const std::string name(buffer + at + 19);
+      names.push_back(name);
+      at += length;
+      if (name == "..") {
+        continue;  // the folder above the mount, which the file system does not know
+      }
+      SCOPED_TRACE(name);
+      struct stat attributes {};
+      ASSERT_EQ(stat((mount.path() + "/" + name).c_str(), &attributes), 0) << std::strerror(errno);
+      EXPECT_EQ(inode, attributes.st_ino);
+      EXPECT_EQ(type, (attributes.st_mode & S_IFMT) >> 12);  // d_type: the mode's type bits
     }
-    SCOPED_TRACE(name);
-    struct stat attributes {};
-    ASSERT_EQ(stat((mount.path() + "/" + name).c_str(), &attributes), 0) << std::strerror(errno);
-    EXPECT_EQ(inode, attributes.st_ino);
-    EXPECT_EQ(type, (attributes.st_mode & S_IFMT) >> 12);  // d_type: the mode's type bits
+    std::vector<std::string> expected = fixture_names(10);
+    if (!dots) {
+      expected.erase(expected.begin(), expected.begin() + 2);
+    }
+    EXPECT_EQ(names, expected);
   }
-  EXPECT_EQ(names, fixture_names(10));
 }
 
 // A daemon that takes its time, as one over a slow network does, is
