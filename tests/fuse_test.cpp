@@ -307,27 +307,31 @@ TEST_F(Fuse, EachEntryIsReadWithTheInodeAndTypeThatItsStatGives) {
 // is whole. It is late for certain: the listing waits for each OPENDIR and
 // READDIR in turn, so the fixture's delay for each of them is a floor on
 // its time, which a sleep cannot undercut (a bound on how slow it is, not
-// on how fast).
+// on how fast). The fixture's delays are of a fraction of a second and of
+// a whole one.
 TEST_F(Fuse, ASlowFileSystemIsWaitedFor) {
-  TempDir dir;
-  const FuseMount mount(dir, 10, {"--delay-us", "300000"});
-  ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
-  std::map<std::string, int> served = mount.requests();
-  const int before = served["OPENDIR"] + served["READDIR"];
-  const auto started = std::chrono::steady_clock::now();
-  const ToolRun run = run_listdir({mount.path()});
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - started)
-                        .count();
-  served = mount.requests();
-  const int waited_for = served["OPENDIR"] + served["READDIR"] - before;
-  ASSERT_GE(waited_for, 2) << "the listing was served fewer than an OPENDIR and a READDIR: "
-                           << as_text(served);
-  EXPECT_GE(took, waited_for * 300)
-      << "the fixture answered " << waited_for << " requests in " << took << " ms";
-  EXPECT_EQ(run.out, listing(mount.path(), fixture_names(10)));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
+  for (const int delay_ms : {300, 1000}) {
+    SCOPED_TRACE(std::to_string(delay_ms) + " ms a request");
+    TempDir dir;
+    const FuseMount mount(dir, 10, {"--delay-us", std::to_string(delay_ms * 1000)});
+    ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
+    std::map<std::string, int> served = mount.requests();
+    const int before = served["OPENDIR"] + served["READDIR"];
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun run = run_listdir({mount.path()});
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count();
+    served = mount.requests();
+    const int waited_for = served["OPENDIR"] + served["READDIR"] - before;
+    ASSERT_GE(waited_for, 2) << "the listing was served fewer than an OPENDIR and a READDIR: "
+                             << as_text(served);
+    EXPECT_GE(took, waited_for * delay_ms)
+        << "the fixture answered " << waited_for << " requests in " << took << " ms";
+    EXPECT_EQ(run.out, listing(mount.path(), fixture_names(10)));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+  }
 }
 
 TEST_F(Fuse, AFailedRequestIsTheFailureLineOrAReadError) {
