@@ -3,7 +3,8 @@
 # Proves: the other builds of the tool are what their presets promise: the
 # 32-bit and readdir(3) builds, the static PIEs over musl for x86_64 and
 # aarch64, the build against glibc 2.17's symbols and the macOS builds,
-# the zig ones archiving with zig's own ar; a native build over musl, with
+# the zig ones archiving with zig's own ar, the macOS ones with an
+# install_name_tool that fails, saying why; a native build over musl, with
 # zig as the machine's compiler, as on Alpine, which builds no glibc
 # preload and passes its suites but memcheck; and
 # that the configure refuses LISTDIR_FUZZ with g++ and LISTDIR_STATIC with
@@ -15,6 +16,8 @@
 # Takes: about 6 minutes from nothing (zig builds its C libraries once),
 # seconds when the builds are there.
 # Run alone: bats .ci/checks/other-builds.bats
+
+bats_require_minimum_version 1.5.0
 
 setup_file() {
   load helper
@@ -136,6 +139,14 @@ refused() {
         fail "build-$build does not build $source"
     done
   done
+}
+
+@test "a macOS build's install_name_tool, which zig has none of, fails, saying so on standard error" {
+  preset macos-arm64
+  run --separate-stderr build-macos-arm64/zig-tools/install_name_tool -id x listdir
+  assert_failure 1
+  assert_output ''
+  assert_equal "$stderr" "install_name_tool: none in a cross build with zig"
 }
 
 @test "the configure refuses LISTDIR_FUZZ with g++" {
