@@ -225,21 +225,34 @@ link_members() {
   [ "$count" -ge 2 ] || fail "the Windows search calls $count of io.h's inline functions, not the 2 it did"
 }
 
+# wrong_rules FILE LEAST: each rule of FILE that underlines no heading, or
+# one longer than itself, and FILE's count of headings where it is under LEAST.
+wrong_rules() {
+  awk -v least="$2" '{ sub(/\r$/, ""); sub(/^\357\273\277/, "") }
+    /^(---+|===+)$/ { rules++
+      if (prev ~ /^ *$/ || length(prev) > length($0)) print FILENAME ":" FNR ": under \047" prev "\047" }
+    { prev = $0 } END { if (rules < least) print FILENAME ": " rules + 0 " headings" }' "$1"
+}
+
 @test "each rule in the ZIP's README and notices underlines a heading no longer than itself" {
   # The notices of Visual Studio's build too, which no build here makes;
   # each file with at least as many headings as it had.
-  local file least
+  local file least made_up=$BATS_TEST_TMPDIR/made-up.txt
   while read -r file least; do
-    run awk -v least="$least" '{ sub(/\r$/, ""); sub(/^\357\273\277/, "") }
-      /^(---+|===+)$/ { rules++
-        if (prev ~ /^ *$/ || length(prev) > length($0)) print FILENAME ":" FNR ": under " prev }
-      { prev = $0 } END { if (rules < least) print FILENAME ": " rules + 0 " headings" }' "$file"
+    run wrong_rules "$file" "$least"
     assert_output ''
   done <<'EOF'
 build-win/README.txt 3
 build-win/NOTICES.txt 3
 doc/windows/NOTICES-msvc.txt 1
 EOF
+  # A made-up file of a heading underlined, a rule under nothing and one
+  # shorter than its heading: the two are found, and too few headings.
+  printf 'Heading\r\n-------\r\n\r\n-----\r\nA longer heading\r\n===\r\n' >"$made_up"
+  run wrong_rules "$made_up" 4
+  assert_output "$made_up:4: under ''
+$made_up:6: under 'A longer heading'
+$made_up: 3 headings"
 }
 
 # No PowerShell runs here: these lines were read against its documentation
