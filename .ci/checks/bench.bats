@@ -21,13 +21,14 @@
 # entry of each before any is measured: a folder that does not list whole
 # stops the run, naming the lister. The rounds' median is the
 # middle time, or the mean of the two middle ones, in the order of their
-# numbers. A FUSE fixture slow to mount is waited for, and the wall rows
+# numbers. Where /dev/fuse cannot be opened, it says so alone and prints
+# no FUSE row. A FUSE fixture slow to mount is waited for, and the wall rows
 # that hyperfine measures give its medians. The reading of the
 # figures finds, in made-up rows, a figure without its unit, and a ratio
 # above or below the figure over the floor's.
 # Needs: root, /dev/fuse (the FUSE rows), ptrace; hyperfine ninja-build valgrind gcc
 # time pkg-config libfuse3-dev fuse3 strace, npm openssl (zig).
-# Takes: about 4 minutes.
+# Takes: about 5 minutes.
 # Run alone: bats .ci/checks/bench.bats
 
 bats_require_minimum_version 1.5.0
@@ -331,4 +332,19 @@ SCRIPT
     [ "$count" -ge 3 ] || fail "the row '$label' has $count figures: $row"
     assert_equal "$(grep -o '[0-9.]* ms ' <<<"$row" | xargs)" "$(seq -f '%.2f ms' "$count" | xargs)"
   done
+}
+
+@test "where /dev/fuse cannot be opened, the run says so alone, and prints no FUSE row" {
+  # In a mount namespace of its own, /dev/fuse on a mount without devices,
+  # which no one can open.
+  quick_run >/dev/null
+  run --separate-stderr env LISTDIR_BENCH_DIR="$BATS_FILE_TMPDIR/directories" \
+    LISTDIR_BENCH_TMPFS="$(cat "$BATS_FILE_TMPDIR/tmpfs")" unshare -m sh -c \
+    'mount --make-rprivate / && mount --bind /dev/fuse /dev/fuse &&
+      mount -o remount,bind,nodev /dev/fuse && exec bench/run --quick'
+  assert_success
+  refute_line --partial FUSE
+  [[ $stderr == *"bench: no FUSE rows: /dev/fuse is missing or cannot be opened"* ]] ||
+    fail "the run does not say why it has no FUSE rows: $stderr"
+  [[ $stderr != *"/dev/fuse: "* ]] || fail "the shell's own error shows: $stderr"
 }
