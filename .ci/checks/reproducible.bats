@@ -5,8 +5,8 @@
 # and tarballs for any Linux, with -g; Debian's flags, in its None build,
 # in RelWithDebInfo and in Release, give the same .deb from folders of
 # other names;
-# and a folder whose path holds brackets stops the .deb, not the source
-# archive. The tarballs are those of the eight machines.
+# and a folder whose path holds brackets stops the .deb, saying to pass
+# another with -B, which packages it, and not the source archive. The tarballs are those of the eight machines.
 # Needs: g++ cmake ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
 # npm openssl (zig, through .ci/fetch-zig), googletest (the machines' builds).
 # Takes: about two minutes (eleven clones of HEAD, built two at a time,
@@ -187,9 +187,11 @@ same_debs() {
   cd "$BATS_FILE_TMPDIR/[brackets]/listdir/build"
   run cpack -G DEB
   assert_failure
-  # CMake wraps its messages' lines.
-  output=$(tr -s ' \n' '  ' <<<"$output")
-  assert_output --partial "whose path holds [ or ]"
+  says "cpack cannot package in '$PWD', whose path holds [ or ]: run it from a build folder without them, or pass one with -B"
+  # The way out that it gives: another folder to package in.
+  run cpack -G DEB -B "$BATS_TEST_TMPDIR/packages"
+  assert_success
+  ls "$BATS_TEST_TMPDIR"/packages/listdir_*.deb || fail "no .deb in the folder given: $output"
   run cpack --config CPackSourceConfig.cmake
   assert_success
   [ -f "$archive" ] || fail "no $archive: $output"
