@@ -229,6 +229,18 @@ PY
 }
 
 
+@test "CONTRIBUTING installs bats and the libraries that the checks load before its first command that runs a check" {
+  local commands first installed package
+  commands=$(commands CONTRIBUTING.md)
+  first=$(grep -nE '^(sudo )?(\.ci/run|bats )' <<<"$commands" | head -n 1 | cut -d: -f1)
+  [ -n "$first" ] || fail "CONTRIBUTING runs no check"
+  installed=$(head -n "$first" <<<"$commands" | grep 'apt-get install' | tr -s ' ' '\n')
+  for package in bats $(sed -n 's/^bats_load_library //p' .ci/checks/helper.bash); do
+    grep -qx -- "$package" <<<"$installed" ||
+      fail "CONTRIBUTING installs no $package before: $(sed -n "${first}p" <<<"$commands")"
+  done
+}
+
 @test "CONTRIBUTING's list of the builds says what each one is" {
   grep -q '`cmake --list-presets` lists them' CONTRIBUTING.md ||
     fail "CONTRIBUTING no longer names cmake --list-presets"
