@@ -7,7 +7,8 @@
 # machines preset runs each one's end-to-end and unit suites with
 # CONTRIBUTING.md's lines, under qemu-user but for i686, skipping only the
 # cases that qemu-user cannot run; where qemu-user is missing, the suites
-# skip, naming the package, its own and the default build's of its binary.
+# skip, naming the package, its own and the default build's of its binary,
+# and a build for another Linux machine asks for no wine.
 # Needs: cmake ninja-build git file binutils npm openssl (zig), googletest,
 # qemu-user, g++ libgtest-dev strace.
 # Takes: about 3 minutes when zig has its C libraries for these machines
@@ -167,10 +168,13 @@ expected_skips() {
   built
   local build=$BATS_TEST_TMPDIR/no-qemu
   # CMake looks for qemu-user's programs where Debian puts them alone, and
-  # is handed the others that the build needs from there.
-  run cmake --preset musl-riscv64 -B "$build" -DCMAKE_IGNORE_PATH="/usr/bin;/bin" \
+  # is handed the others that the build needs from there. wine's are out
+  # of its sight too: a build for Linux needs none.
+  run cmake --preset musl-riscv64 -B "$build" -DCMAKE_IGNORE_PATH="/usr/bin;/bin;/usr/lib/wine" \
     -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" -DGZIP_PROGRAM="$(command -v gzip)"
   assert_success
+  run grep -c '^WINE' "$build/CMakeCache.txt"
+  assert_output 0
   run ctest --test-dir "$build" -V
   assert_success
   assert_output --regexp 'riscv64\.unit_tests \.*\*\*\*Skipped'
