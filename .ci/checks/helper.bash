@@ -138,6 +138,10 @@ news_date() { sed -n 's/^## [^ ]* (\(.*\))$/\1/p' NEWS.md | head -n 1; }
 # libraries_needed BINARY: the libraries that BINARY names, on one line.
 libraries_needed() { readelf -d "$1" | awk '/\(NEEDED\)/ { print $NF }' | xargs; }
 
+# newest_glibc: the newest of the glibc symbol versions (GLIBC_2.17) that
+# its input names, as versions compare: 2.3.4 before 2.10 before 2.17.
+newest_glibc() { grep -o 'GLIBC_[0-9.]*[0-9]' | sed 's/GLIBC_//' | sort -V | tail -n 1; }
+
 # needs_libc_alone BINARY: a dynamically linked PIE whose only library is
 # the C library, hardened as hardening-check sees it (devscripts).
 needs_libc_alone() {

@@ -4,7 +4,8 @@
 # pass what they should fail. doc_run fails on a failing command, on a CMake
 # warning of any form, on a line that the document lacks or holds twice,
 # and runs the line as the document writes it, with the lines that it runs
-# on into; needs_libc_alone fails on a binary that needs more than the C
+# on into; newest_glibc takes the newest glibc version named as versions
+# compare; needs_libc_alone fails on a binary that needs more than the C
 # library or is not hardened; warnings_are_errors fails on a build whose
 # compiles take no -Werror, or undo it, or lack one of -Wall, -Wextra and
 # -Wpedantic, or compiles in GNU's dialect; .ci/check-windows-readme fails
@@ -97,6 +98,20 @@ build_with() {
   printf '[\n{\n  "directory": "%s",\n  "command": "%s",\n  "file": "%s"\n}\n]\n' \
     "$build" "$1" "$PWD/src/main.cpp" >"$build/compile_commands.json"
   echo "$build"
+}
+
+@test "newest_glibc takes the newest of the glibc versions named, as versions compare" {
+  local names newest
+  while IFS=: read -r names newest; do
+    run newest_glibc <<<"$names"
+    assert_output "$newest"
+  done <<'EOF'
+libc.so.6(GLIBC_2.17)(64bit):2.17
+GLIBC_2.3.4 GLIBC_2.17 GLIBC_2.2.5:2.17
+(GLIBC_2.9) (GLIBC_2.10):2.10
+GLIBC_2.28, GLIBC_2.3.:2.28
+no version named:
+EOF
 }
 
 @test "warnings_are_errors passes -Werror with every warning in ISO C++, and fails without it, undone, with a warning less or in GNU's dialect" {

@@ -120,8 +120,7 @@ refused() {
 @test "the glibc 2.17 build needs no symbol newer than glibc 2.17" {
   local newest
   preset glibc2.17
-  newest=$(objdump -T build-glibc2.17/listdir | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' |
-    sort -V | tail -n 1)
+  newest=$(objdump -T build-glibc2.17/listdir | newest_glibc)
   [ -n "$newest" ] || fail "build-glibc2.17/listdir needs no glibc symbol at all"
   printf '%s\n' "$newest" 2.17 | sort -V -C || fail "build-glibc2.17/listdir needs glibc $newest"
 }

@@ -165,7 +165,7 @@ fixture_package() {
   # No line but those: grep finds none, with status 1, not its own error's 2.
   run grep -v -E '^(libc\.so\.6\((GLIBC_[0-9.]+)?\)\(64bit\)|rpmlib\(.*)$' <<<"$requires"
   [ "$status" = 1 ] || fail "requires more than the C library (grep's status $status): $requires"
-  newest=$(grep -o 'GLIBC_[0-9.]*' <<<"$requires" | sed 's/GLIBC_//' | sort -V | tail -n 1)
+  newest=$(newest_glibc <<<"$requires")
   printf '%s\n' "$newest" 2.17 | sort -V -C || fail "requires glibc $newest: $requires"
 }
 
