@@ -3,7 +3,8 @@
 # Proves: the fuzz target builds with warnings as errors (in every compile
 # command, and a warning fails one), and its bounded run from the seeds (30
 # seconds, `ctest --preset fuzz`) finds no crash, no leak and no undefined
-# behaviour in the path handling. Its final stats are shown. (clang-tidy of
+# behaviour in the path handling, with inputs as long as CONTRIBUTING's long
+# run's, past libFuzzer's 4096 bytes by default. Its final stats are shown. (clang-tidy of
 # the fuzz target is in lint.bats.) Its flags stop it on the first undefined
 # behaviour, as on a crash, and the fuzz test's on an input that hangs.
 # CONTRIBUTING gives the fuzz test's time and its long run's as they are.
@@ -33,6 +34,13 @@ setup() { load helper; }
   assert_line --regexp "^Done [0-9]+ runs in ($((seconds - 1))|$seconds|$((seconds + 1))|$((seconds + 2))) second"
   assert_line --regexp '^stat::number_of_executed_units: [1-9][0-9]*$'
   sed 's/^/# /' <<<"$output" >&3
+  # Its inputs may be longer than libFuzzer's 4096 bytes by default, as
+  # long as CONTRIBUTING's long run's, past the kernel's longest path.
+  run grep -F 'libFuzzer will not generate inputs larger than' build-fuzz/Testing/Temporary/LastTest.log
+  assert_failure 1
+  run bash -c "ctest --test-dir build-fuzz -N -V -R '^fuzz\.pattern\$' | grep -o '\"-max_len=[0-9]*\"' | tr -d '\"'"
+  assert_output "$(grep -o -- '-max_len=[0-9]*' CONTRIBUTING.md)"
+  assert_output --regexp '^-max_len=[0-9]{4,}$'
 }
 
 @test "CONTRIBUTING gives the fuzz test's time and its long run's as they are" {
