@@ -234,6 +234,15 @@ wrong_rules() {
     { prev = $0 } END { if (rules < least) print FILENAME ": " rules + 0 " headings" }' "$1"
 }
 
+@test "each build's notices say that listdir.exe is listdir's own code, under the MIT licence of LICENSE.txt" {
+  local file
+  grep -qx 'MIT License' LICENSE || fail "LICENSE is not the MIT licence: $(head -n 1 LICENSE)"
+  for file in doc/windows/NOTICES-mingw-w64.txt doc/windows/NOTICES-msvc.txt; do
+    [[ $(tr -s ' \r\n' '   ' <"$file") == *"listdir.exe is listdir's own code (MIT licence, see LICENSE.txt) linked with "* ]] ||
+      fail "$file does not say whose code listdir.exe is"
+  done
+}
+
 @test "each rule in the ZIP's README and notices underlines a heading no longer than itself" {
   # The notices of Visual Studio's build too, which no build here makes;
   # each file with at least as many headings as it had.
