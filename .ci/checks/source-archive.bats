@@ -6,7 +6,8 @@
 # inside another git checkout it takes neither that checkout's commit time
 # nor its files. NEWS.md's release date is the epoch that date(1) gives,
 # in every month and on leap days; unpacked with a NEWS.md whose newest
-# heading is of another version, or undated, it does not configure.
+# heading is of another version, or undated, it does not configure. A build
+# of the packages that fails shows its own log.
 # Needs: g++ cmake libgtest-dev git dpkg-dev file binutils ninja-build
 # npm openssl (zig for the tarball).
 # Takes: about a minute (the default build and its suites, and three builds of the
@@ -87,6 +88,12 @@ dates() {
     run dates "$package"
     assert_output "$release" || fail "$package is dated $output, not $release"
   done
+}
+
+@test "a build of the packages that fails shows its own log" {
+  run build_packages "$BATS_TEST_TMPDIR/not-unpacked"
+  assert_failure
+  assert_output --partial "cd: $BATS_TEST_TMPDIR/not-unpacked: No such file or directory"
 }
 
 @test "two builds of the unpacked archive give the same bytes" {
