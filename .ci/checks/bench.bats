@@ -89,8 +89,10 @@ quick_run() {
   if [ ! -f "$log.log" ]; then
     tmpfs=$(mktemp -d /dev/shm/listdir-bench-check.XXXXXX)
     echo "$tmpfs" >"$BATS_FILE_TMPDIR/tmpfs"
+    # As from a terminal: with no descriptor open but the three standard
+    # ones, where bats holds its own on 3.
     LISTDIR_BENCH_DIR=$BATS_FILE_TMPDIR/directories LISTDIR_BENCH_TMPFS=$tmpfs \
-      doc_run CONTRIBUTING.md 'sudo bench/run --quick' "s|\$| >'$log.out'|" >"$log.part" 2>&1
+      doc_run CONTRIBUTING.md 'sudo bench/run --quick' "s|\$| >'$log.out'|" >"$log.part" 2>&1 3>&-
     echo "status $?" >>"$log.part"
     mv "$log.part" "$log.log"
   fi
