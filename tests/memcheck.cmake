@@ -40,13 +40,14 @@ if(VALGRIND_PROGRAM AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   endforeach()
   # A block that memcheck only guesses lost fails no case, as no case shows
   # it: a failure would say nothing of why. With every kind of leak shown
-  # and an error, the same command finds it.
+  # and an error, the same command finds it, and shows it.
   add_test(NAME memcheck.passes.possible-leak
            COMMAND ${memcheck} $<TARGET_FILE:memcheck_faults> possible-leak)
   add_test(NAME memcheck.finds.possible-leak
-           COMMAND ${memcheck} --show-leak-kinds=all --errors-for-leak-kinds=all
-                   $<TARGET_FILE:memcheck_faults> possible-leak)
-  set_tests_properties(memcheck.finds.possible-leak PROPERTIES WILL_FAIL TRUE)
+           COMMAND sh -c "\"$@\"; echo \"exit status $?\"" - ${memcheck} --show-leak-kinds=all
+                   --errors-for-leak-kinds=all $<TARGET_FILE:memcheck_faults> possible-leak)
+  set_tests_properties(memcheck.finds.possible-leak PROPERTIES PASS_REGULAR_EXPRESSION
+                       "are possibly lost in loss record.*exit status 99")
   set_tests_properties(memcheck.passes.possible-leak memcheck.finds.possible-leak PROPERTIES
                        TIMEOUT ${hang_timeout})
   set_tests_properties(memcheck.passes.possible-leak PROPERTIES ${memcheck_silent})
