@@ -6,8 +6,9 @@
 # status, output or lines, or a function of the file that reads them. A run
 # at the end of a function of the file is its caller's to read. Its own
 # made-up checks show that a dropped result is found. No check refutes one
-# whole output, which any other output would pass; made-up lines show that
-# such a line is found.
+# whole output, which any other output would pass, nor asserts a pattern,
+# starting with ^, as the text itself; made-up lines show that each such
+# line is found.
 # Needs: python3. Takes: a second.
 # Run alone: bats .ci/checks/run-results.bats
 
@@ -131,4 +132,30 @@ BATS
   assert_success
   assert_output "3:  $refute \"CMake Warning\"
 4:  $refute - <<<\"whole\""
+}
+
+# patterns_as_text FILE...: each assertion of a line or an output of FILE
+# whose argument, given without --regexp, starts as a pattern does, with
+# ^: it is read as the text itself, which no line holds.
+patterns_as_text() {
+  grep -nE "^[^#]*\b(assert|refute)_(line|output) +(-- +)?['\"]\^" "$@"
+}
+
+@test "no check asserts a pattern as text, and a made-up one that does is found" {
+  run patterns_as_text .ci/checks/*.bats
+  assert_failure 1
+  assert_output ''
+  # Written as _refute_line, so that this file's own lines are not found.
+  local made_up=$BATS_TEST_TMPDIR/made-up.bats refute=refute_line assert=assert_output
+  sed 's/_\(refute\|assert\)_/\1_/' >"$made_up" <<'BATS'
+  _refute_line --regexp '^Test +#[0-9]+'
+  _refute_line '^Test +#[0-9]+'
+  _assert_output -- "^whole"
+  _assert_line 'a ^ in its middle'
+  # _refute_line '^in a comment'
+BATS
+  run patterns_as_text "$made_up"
+  assert_success
+  assert_output "2:  $refute '^Test +#[0-9]+'
+3:  $assert -- \"^whole\""
 }
