@@ -3,10 +3,11 @@
 # Proves: `cmake --install` and the uninstall as README.md writes them, under
 # /usr/local, under a prefix with a space and under a DESTDIR, and after a
 # `cpack -G DEB` that came between them; an uninstall that tells each file
-# that it removes and each that was gone before it; an uninstall
-# that refuses a manifest naming files outside its prefix; and a user
-# without root against root's records, whose uninstall fails, naming the
-# file, and whose install stops before it copies anything; the install for
+# that it removes and each that was gone before it, and fails on a path
+# that it cannot remove, leaving it as it was; an uninstall that refuses
+# a manifest naming files outside its prefix; and a user without root
+# against root's records, whose uninstall fails, naming the file, and
+# whose install stops before it copies anything; the install for
 # yourself into ~/.local, on PATH there, and the README's MANPATH line,
 # with which man finds the page.
 # Needs: root (it installs into /usr/local, under the machine's lock after
@@ -101,6 +102,23 @@ uninstall() { doc_run README.md 'sudo cmake --build build --target uninstall'; }
   refute_line --partial "Already gone: $prefix/bin/listdir"
   assert_line --partial "Already gone: $prefix/share/man/man1/listdir.1.gz"
   refute_line --partial "Removing $prefix/share/man/man1/listdir.1.gz"
+}
+
+@test "a path that the uninstall cannot remove stays under its name, named as still there" {
+  # A folder with a file in it, where the install put the man page: no
+  # remove takes it, though a rename would.
+  local prefix=$BATS_TEST_TMPDIR/prefix page
+  cmake --install build --prefix "$prefix" >/dev/null
+  page=$prefix/share/man/man1/listdir.1.gz
+  rm "$page" && mkdir "$page" && echo "not the tool's" >"$page/kept"
+  run uninstall
+  assert_failure
+  says "$page: it is still there"
+  [ -f "$page/kept" ] || fail "the uninstall did not leave $page as it was: $(ls -d "$page"*)"
+  [ -f build/install_manifest.txt ] || fail "the failed uninstall lost its manifest"
+  rm -r "$page"
+  run uninstall
+  assert_success
 }
 
 @test "under a DESTDIR the uninstall removes what went there, not the host's own file" {

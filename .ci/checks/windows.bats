@@ -16,7 +16,8 @@
 # ZIP holds the four files, in CR LF, and its listdir.exe lists; the
 # README's examples hold, from the build and from the ZIP. "Warnings as
 # errors" is read from every compile command, and a warning fails one.
-# The suite's wineserver ends with it, and a prefix that cannot be made
+# The suite's one wineserver waits from its first case to its last, which
+# ends it, and a prefix that cannot be made
 # fails the suite's first case.
 # No memory checker runs the Windows build here: valgrind cannot follow a
 # program into wine, and mingw-w64's GCC has no AddressSanitizer. That its
@@ -89,6 +90,17 @@ unpack_zip() {
 
 @test "the suite's wineserver ends with the suite" {
   run cat "$BATS_FILE_TMPDIR/servers-after-suite"
+  assert_output ''
+}
+
+@test "the suite's first case leaves one wineserver that waits for the next case, not one per case" {
+  # A wineserver that no program holds ends some seconds after its last
+  # one; the suite's stays until its last case ends it.
+  ctest --test-dir build-win -R '^wine\.start$' --output-on-failure
+  run servers_of "$(realpath build-win)/wineprefix"
+  ctest --test-dir build-win -R '^wine\.stop$' >/dev/null
+  [ -n "$output" ] || fail "no wineserver of the prefix runs once the suite's first case is over"
+  run servers_of "$(realpath build-win)/wineprefix"
   assert_output ''
 }
 

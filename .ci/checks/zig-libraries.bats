@@ -5,12 +5,11 @@
 # probes would cost four: they link in the build's own mode. Every zig
 # build gets its libraries so (the eight machines', the old glibc's, the
 # macOS ones, the fresh roots' and the user nobody's), which keeps CI
-# within its time on two cores. Shown on the musl and glibc 2.17 builds,
-# each in a zig cache of the check's own; the modes of 32-bit ARM and
-# macOS, without link time optimization, are read only (their builds are
-# the machines' and other-builds' checks').
+# within its time on two cores. Shown on the musl, glibc 2.17, 32-bit ARM
+# and Apple silicon builds, each in a zig cache of the check's own: the
+# last two link without link time optimization, in modes of their own.
 # Needs: cmake ninja-build npm openssl (zig, through .ci/fetch-zig).
-# Takes: about a minute (two sets of zig's libraries, side by side).
+# Takes: about two minutes (four sets of zig's libraries, side by side).
 # Run alone: bats .ci/checks/zig-libraries.bats
 
 setup_file() {
@@ -38,10 +37,14 @@ one_set() {
 }
 
 @test "a zig build's configure and build have zig build its C and C++ libraries once" {
-  # musl's probes are CMake's alone; glibc's build adds one of its own.
-  local musl glibc
-  one_set musl >"$BATS_TEST_TMPDIR/musl.out" 2>&1 & musl=$!
-  one_set glibc2.17 >"$BATS_TEST_TMPDIR/glibc.out" 2>&1 & glibc=$!
-  wait "$musl" || fail "$(cat "$BATS_TEST_TMPDIR/musl.out")"
-  wait "$glibc" || fail "$(cat "$BATS_TEST_TMPDIR/glibc.out")"
+  # musl's probes are CMake's alone; glibc's build adds one of its own;
+  # 32-bit ARM and macOS link in modes of their own.
+  local preset
+  local -A pid
+  for preset in musl glibc2.17 musl-armv7 macos-arm64; do
+    one_set "$preset" >"$BATS_TEST_TMPDIR/$preset.out" 2>&1 & pid[$preset]=$!
+  done
+  for preset in "${!pid[@]}"; do
+    wait "${pid[$preset]}" || fail "$(cat "$BATS_TEST_TMPDIR/$preset.out")"
+  done
 }
