@@ -32,8 +32,9 @@ string(REPLACE ";debian;" ";rpm;" CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_INSTALL_
 
 # NEWS.md as rpm writes a changelog, newest first: a "* DAY MON DD YYYY
 # PACKAGER - VERSION" line for each "## VERSION (YYYY-MM-DD)" heading, then
-# its "- " items, with their further lines indented. rpm expands macros in
-# the changelog, so a % is doubled.
+# its "- " items, with their further lines indented; items before the first
+# heading are no version's. rpm expands macros in the changelog, so a % is
+# doubled.
 include("${CMAKE_CURRENT_LIST_DIR}/day-of-week.cmake")
 file(READ "${CPACK_LISTDIR_SOURCE_DIR}/NEWS.md" news)
 string(ASCII 31 kept_semicolon)

@@ -3,7 +3,8 @@
 #   cmake -DNEWS=NEWS.md -DOUTPUT=changelog -DPACKAGE=listdir -DVERSION=1.1.0
 #         -DMAINTAINER="Name <address>" -P debian-changelog.cmake
 # NEWS.md has a "## VERSION (YYYY-MM-DD)" heading for each version, newest
-# first, each followed by "- " items whose further lines are indented.
+# first, each followed by "- " items whose further lines are indented;
+# items before the first heading are no version's, and are left out.
 # The newest heading must name VERSION, so that NEWS cannot fall behind.
 
 include("${CMAKE_CURRENT_LIST_DIR}/day-of-week.cmake")
@@ -39,7 +40,7 @@ foreach(line IN LISTS lines)
     if(NOT newest)
       set(newest ${version})
     endif()
-  elseif(line MATCHES "^- (.*)$")
+  elseif(line MATCHES "^- (.*)$" AND entry)
     string(APPEND entry "  * ${CMAKE_MATCH_1}\n")
   elseif(line MATCHES "^  (.*)$" AND entry)
     string(APPEND entry "    ${CMAKE_MATCH_1}\n")

@@ -5,7 +5,8 @@
 # dates (SOURCE_DATE_EPOCH's, else the last commit's), its Maintainer, and
 # a binary that needs the C library alone; cpack stops, naming the tool,
 # where one that the .deb needs is missing; the weekdays and months that
-# the .deb's and the RPM's changelogs give; the package listdir is left
+# the .deb's and the RPM's changelogs give, and that items before NEWS.md's
+# first version are left out of the .deb's; the package listdir is left
 # installed only where the check found it so.
 # Needs: root (it installs and removes the package listdir, under the
 # machine's lock after its build), g++ cmake
@@ -174,6 +175,22 @@ teardown_file() { leave_as_found; }
   zcat "$changelog" >"$BATS_TEST_TMPDIR/changelog.txt"
   run dpkg-parsechangelog -l "$BATS_TEST_TMPDIR/changelog.txt" --all --show-field Distribution
   [ "$(sort -u <<<"$output")" = unstable ] || fail "distributions: $output"
+}
+
+@test "items before NEWS.md's first version are no version's: the changelog leaves them out" {
+  local news=$BATS_TEST_TMPDIR/NEWS.md
+  printf '%s\n' '# made-up news' '' '- an item of no version' '  and its further line' '' \
+    '## 2.0.0 (2027-01-01)' '' '- the item' '  its further line' >"$news"
+  run cmake -DNEWS="$news" -DOUTPUT="$BATS_TEST_TMPDIR/changelog" -DPACKAGE=listdir -DVERSION=2.0.0 \
+    "-DMAINTAINER=A Name <a@example.org>" -P cmake/debian-changelog.cmake
+  assert_success
+  run cat "$BATS_TEST_TMPDIR/changelog"
+  assert_output "listdir (2.0.0) unstable; urgency=medium
+
+  * the item
+    its further line
+
+ -- A Name <a@example.org>  Fri, 01 Jan 2027 00:00:00 +0000"
 }
 
 @test "the changelogs' weekday and month are date's, in every month and around leap days" {

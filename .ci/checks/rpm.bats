@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Proves: the RPM of the glibc 2.17 build holds what it should and owns no
 # system folder, takes its texts from README.md, NEWS.md and the packager,
+# leaves items before NEWS.md's first version out of its changelog,
 # needs the C library alone up to GLIBC_2.17, is hardened, passes rpmlint,
 # comes out byte for byte the same from two clones, and installs, verifies
 # and erases in a scratch root; cpack stops without rpmbuild, and refuses
@@ -121,6 +122,21 @@ words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
   [ "$(grep -c '^\* ' <<<"$output")" = "$(grep -c '^## ' NEWS.md)" ] || fail "entries: $output"
   # Every item of NEWS.md, and its further lines, in order.
   diff <(grep -E '^(- |  )' NEWS.md) <(grep -v -e '^\* ' -e '^$' <<<"$output")
+}
+
+@test "items before NEWS.md's first version are no version's: the changelog leaves them out" {
+  local news=$BATS_TEST_TMPDIR
+  printf '%s\n' '# made-up news' '' '- an item of no version' '  and its further line' '' \
+    '## 2.0.0 (2027-01-01)' '' '- the item' '  its further line' >"$news/NEWS.md"
+  run cmake -DCPACK_GENERATOR=RPM -DCPACK_LISTDIR_ZIG_TARGET=x86_64-linux-gnu.2.17 \
+    -DCPACK_LISTDIR_SOURCE_DIR="$news" -DCPACK_PACKAGE_VERSION=2.0.0 -DCPACK_RPM_PACKAGE_RELEASE=1 \
+    "-DCPACK_PACKAGE_CONTACT=A Name <a@example.org>" \
+    -DCPACK_RPM_CHANGELOG_FILE="$BATS_TEST_TMPDIR/changelog" -P cmake/cpack-rpm.cmake
+  assert_success
+  run cat "$BATS_TEST_TMPDIR/changelog"
+  assert_output "* Fri Jan 01 2027 A Name <a@example.org> - 2.0.0-1
+- the item
+  its further line"
 }
 
 # The texts that the fixture's package is made from: a further line of
