@@ -4,9 +4,10 @@
 # times and in other time zones, give the same .deb, source archive, ZIP
 # and tarballs for any Linux, with -g; Debian's flags, in its None build,
 # in RelWithDebInfo and in Release, give the same .deb from folders of
-# other names;
-# and a folder whose path holds brackets stops the .deb, saying to pass
-# another with -B, which packages it, and not the source archive. The tarballs are those of the eight machines.
+# other names; and a folder whose path holds brackets stops the .deb,
+# saying to pass another with -B, which packages it, and not the source
+# archive. The tarballs are those of the eight machines. The builds' logs
+# hold their standard error too, where a CMake warning fails them.
 # Needs: g++ cmake ninja-build git dpkg-dev file binutils g++-mingw-w64-x86-64-posix
 # npm openssl (zig, through .ci/fetch-zig), googletest (the machines' builds).
 # Takes: about two minutes (eleven clones of HEAD, built two at a time,
@@ -71,7 +72,7 @@ built() {
 # default preset built there, without tests.
 clone_build() {
   set -e
-  git clone -q . "$BATS_FILE_TMPDIR/$1"
+  git clone . "$BATS_FILE_TMPDIR/$1"
   cd "$BATS_FILE_TMPDIR/$1"
   cmake --preset default -DBUILD_TESTING=OFF
   cmake --build --preset default --parallel 2
@@ -107,7 +108,7 @@ clone_packages() {
 debian_deb() {
   (
     set -e
-    git clone -q . "$BATS_FILE_TMPDIR/debian-$1/$2"
+    git clone . "$BATS_FILE_TMPDIR/debian-$1/$2"
     cd "$BATS_FILE_TMPDIR/debian-$1/$2"
     # The flags carry -g, and a prefix map of the folder they are taken in.
     local flag
@@ -126,6 +127,14 @@ same() {
   [ -f "$1" ] || fail "no $1"
   [ -f "$2" ] || fail "no $2"
   cmp "$1" "$2" || fail "$1 and $2 differ"
+}
+
+@test "the builds' logs hold what they say on standard error, where CMake warns" {
+  # git says on standard error which folder each clone goes to.
+  run grep -c '^Cloning into ' "$BATS_FILE_TMPDIR/packages.log"
+  assert_output 2
+  run grep -c '^Cloning into ' "$BATS_FILE_TMPDIR/debian.log"
+  assert_output 7
 }
 
 @test "two clones in other folders, at other times, in other time zones give the same .deb" {
