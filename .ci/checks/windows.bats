@@ -12,13 +12,13 @@
 # lines name them, its error numbers are the C runtime's, its path limits
 # those that the path limit cases prove, and its exit statuses the man
 # page's, each of its rules underlines a heading, as each of the notices'
-# does (Visual Studio's too), and its PowerShell lines are the ones read; the
-# ZIP holds the four files, in CR LF, and its listdir.exe lists; the
-# README's examples hold, from the build and from the ZIP. "Warnings as
-# errors" is read from every compile command, and a warning fails one.
+# does (Visual Studio's too), and its PowerShell lines, and what it says of
+# PowerShell's versions, are the ones read; the ZIP holds the four files,
+# in CR LF, and its listdir.exe lists; the README's examples hold, from the
+# build and from the ZIP. "Warnings as errors" is read from every compile
+# command, and a warning fails one.
 # The suite's one wineserver waits from its first case to its last, which
-# ends it, and a prefix that cannot be made
-# fails the suite's first case.
+# ends it, and a prefix that cannot be made fails the suite's first case.
 # No memory checker runs the Windows build here: valgrind cannot follow a
 # program into wine, and mingw-w64's GCC has no AddressSanitizer. That its
 # names are copied within their memory, which the Windows runtime holds
@@ -291,6 +291,16 @@ Or, in PowerShell:
         [Environment]::GetEnvironmentVariable('Path', 'User') + ";$dir", 'User')
 
 Consoles opened after that find listdir by name.
+END
+  run bash -c "tr -d '\r' <doc/windows/README.txt | sed -n '/^PowerShell [0-9.]* and later/,/failure\.txt/p'"
+  assert_output - <<'END'
+PowerShell 7.4 and later pass a program's bytes on as they are, through >
+and | alike. Windows PowerShell 5.1, the one that comes with Windows,
+reads what a program prints as text in the console's code page and writes
+it out again in its own encoding, so its > and | do not keep listdir's
+bytes. To keep them there, let cmd redirect:
+
+    PS C:\Users\Public> cmd /c 'listdir C:\Users\Public\missing > failure.txt'
 END
 }
 
