@@ -33,6 +33,33 @@ TEST(DirSearch, TheDirectoryClosesOnExec) {
   EXPECT_TRUE(closes_on_exec(opened.front()));
 }
 
+// Where standard input is closed, the directory opens as descriptor 0,
+// which is as good as any other.
+TEST(DirSearch, SearchesADirectoryThatOpensAsDescriptorZero) {
+  TempDir dir;
+  dir.add_file("one");
+  const int saved_stdin = dup(STDIN_FILENO);
+  ASSERT_GE(saved_stdin, 0);
+  ASSERT_EQ(close(STDIN_FILENO), 0);
+  std::vector<std::string> names;
+  int started = 0;
+  {
+    DirSearch search;
+    FoundEntry entry;
+    started = search.start(SearchPattern{dir.path()}, &entry);
+    if (started == 0) {
+      do {
+        names.emplace_back(entry.name);
+      } while (search.next(&entry) == 0);
+    }
+  }
+  ASSERT_EQ(dup2(saved_stdin, STDIN_FILENO), STDIN_FILENO);
+  close(saved_stdin);
+  ASSERT_EQ(started, 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "one"}));
+}
+
 // A directory removed while it is open has no entries, not even "." and
 // "..": its first read ends the search, which fails to start, and ends it
 // whole, so that the next one starts.
