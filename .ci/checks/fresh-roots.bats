@@ -15,12 +15,14 @@
 #   packages of their own (default, musl-aarch64, win) run, for time;
 # - README.md's quick start and test command in a Debian 13 root.
 # Each command runs as a terminal runs it, and the first that fails, or
-# that makes CMake warn, fails its root, which shows the end of its log. The roots trust the host's CA
-# certificates, as a container would. They share one apt cache a release,
-# in the user's cache folder, kept for the next run and shared with runs
-# from other checkouts at once, and the host's zig cache of the C libraries that
-# zig builds, which the other checks fill with the same ones. They run side by side, each command in a mount and PID namespace of
-# its own, so that no mount or process outlives it.
+# that makes CMake warn, fails its root, which shows the end of its log.
+# The roots trust the host's CA certificates, as a container would. They
+# share one apt cache a release, in the user's cache folder, kept for the
+# next run and shared with runs from other checkouts at once, and the
+# host's zig cache of the C libraries that zig builds, which the other
+# checks fill with the same ones. They run side by side, each command in a
+# mount and PID namespace of its own, so that no mount or process outlives
+# it.
 # Needs: root (chroot, mount namespaces); mmdebstrap, util-linux, git, and
 # Debian's mirror (LISTDIR_DEBIAN_MIRROR, by default deb.debian.org).
 # Takes: some 12 minutes on 13 cores with every cache empty (the
@@ -236,6 +238,20 @@ printed_quick_start() {
 
 @test "every block of CONTRIBUTING.md, in order, in a Debian 12 root" {
   root_passed contributing
+}
+
+@test "a block after which CMake warns fails its root, saying so, and no block follows it" {
+  # A made-up root of two blocks, each run with bash in place of the root.
+  local work=$BATS_TEST_TMPDIR
+  mkdir -p "$work/logs" "$work/roots/made-up/tmp"
+  printf '%s\n' '# made-up' '```sh' 'echo "CMake Warning at CMakeLists.txt:1 (message):"' '```' \
+    '```sh' 'echo "the next block"' '```' >"$work/made-up.md"
+  in_root() { bash "$work/roots/$1$3"; }
+  run_root made-up "$work/made-up.md" all
+  assert_equal "$(cat "$work/logs/made-up.status")" 1
+  run cat "$work/logs/made-up.log"
+  assert_line "# CMake warned"
+  refute_line "the next block"
 }
 
 @test "a root that failed shows the end of its log" {
