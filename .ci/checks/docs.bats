@@ -15,7 +15,9 @@
 # check a row and its line;
 # `cmake --list-presets`, which CONTRIBUTING names, says what each build is,
 # and `ctest --list-presets` what each test preset runs; each zig build's
-# description names its machine and C library, the benchmark's too.
+# description names its machine and C library, the benchmark's too, and a
+# build's description that names its build type or warnings as errors is
+# true of it.
 # Needs: python3 cmake. Takes: a second.
 # Run alone: bats .ci/checks/docs.bats
 
@@ -253,6 +255,36 @@ PY
   assert_success
   assert_line --regexp '^  "default" +- .'
   refute_line --regexp '^  "[^"]*" *$'
+}
+
+@test "a build's description that names its build type, or warnings as errors, is true of it" {
+  run python3 - CMakePresets.json bench/CMakePresets.json <<'EOF'
+import json, re, sys
+described = 0
+for file in sys.argv[1:]:
+    presets = {p["name"]: p for p in json.load(open(file))["configurePresets"]}
+    def setting(preset, variable):
+        value = preset.get("cacheVariables", {}).get(variable)
+        parents = preset.get("inherits", [])
+        for parent in [parents] if isinstance(parents, str) else parents:
+            value = value if value is not None else setting(presets[parent], variable)
+        return value
+    for name, preset in presets.items():
+        text = preset.get("displayName", "")
+        named = re.search(r"\b(Release|Debug|RelWithDebInfo|MinSizeRel|None) build\b", text)
+        if named:
+            described += 1
+            if named.group(1) != setting(preset, "CMAKE_BUILD_TYPE"):
+                print(f"{file}: {name}, a {setting(preset, 'CMAKE_BUILD_TYPE')} build, is described as: {text}")
+        if "warnings as errors" in text:
+            described += 1
+            if setting(preset, "LISTDIR_WERROR") != "ON":
+                print(f"{file}: {name}, without LISTDIR_WERROR, is described as: {text}")
+if described < 3:
+    print(f"only {described} build types or warnings described")
+EOF
+  assert_success
+  assert_output ''
 }
 
 @test "each zig build's description names its machine and C library, in the benchmark's presets too" {
