@@ -25,7 +25,8 @@
 # no FUSE row. A FUSE fixture slow to mount is waited for, and the wall rows
 # that hyperfine measures give its medians. The reading of the
 # figures finds, in made-up rows, a figure without its unit, and a ratio
-# above or below the figure over the floor's.
+# above or below the figure over the floor's; and in a made-up table, a row
+# that is missing or short of a figure.
 # Needs: root, /dev/fuse (the FUSE rows), ptrace; hyperfine ninja-build valgrind gcc
 # time pkg-config libfuse3-dev fuse3 strace, npm openssl (zig).
 # Takes: about 5 minutes.
@@ -102,6 +103,27 @@ quick_run() {
 # The rows of the quick run's table, less its header and rule.
 table() { quick_run | grep '^| ' | tail -n +2; }
 
+# The table's rows, each with a figure for each of its seven columns.
+table_rows=("start-up: wall, 10 entries" "start-up: instructions, 10 entries"
+  "wall, 10,000 entries" "wall, 100,000 entries, ext4" "wall, 100,000 entries, ext4, into a pipe"
+  "wall, 100,000 entries, tmpfs" "wall, 100,000 entries, tmpfs, into a pipe"
+  "FUSE, 10 entries, 1 ms a request: wall" "FUSE, 10 entries, 1 ms a request: requests of every kind"
+  "FUSE, 10,000 entries, 1 ms a request: wall"
+  "FUSE, 10,000 entries, 1 ms a request: READDIR requests" "FUSE, 100,000 entries: wall"
+  "FUSE, 100,000 entries: READDIR requests" "per entry: instructions"
+  "per entry: instructions, 48-byte names" "peak RSS, 10 entries" "peak RSS, 100,000 entries")
+
+# missing_rows: each of those rows that the table on standard input lacks,
+# or holds with another number of figures.
+missing_rows() {
+  local table row
+  table=$(cat)
+  for row in "${table_rows[@]}"; do
+    awk -F' [|] ' -v row="$row" '$1 == "| " row && NF == 8 { found = 1 } END { exit !found }' \
+      <<<"$table" || echo "no row, of 7 figures, for: $row"
+  done
+}
+
 @test "the quick run ends well and says that CI guards the counts" {
   run quick_run
   assert_line "status 0"
@@ -145,7 +167,7 @@ table() { quick_run | grep '^| ' | tail -n +2; }
 }
 
 @test "the quick run's table has every row, a figure for each lister in each" {
-  local header row missing=()
+  local header
   run quick_run
   header=$(grep '^| figure |' <<<"$output")
   [ "$header" = "| figure | listdir | listdir, musl static | listdir, readdir(3) | ls -f | find -maxdepth 1 | floor | floor, musl static |" ] ||
@@ -153,19 +175,24 @@ table() { quick_run | grep '^| ' | tail -n +2; }
   # Markdown's rule under the header, a cell for each column, or no table.
   [ "$(grep -A 1 '^| figure |' <<<"$output" | tail -n 1)" = "|---|---|---|---|---|---|---|---|" ] ||
     fail "no rule of eight cells under the table's header"
-  for row in "start-up: wall, 10 entries" "start-up: instructions, 10 entries" \
-    "wall, 10,000 entries" "wall, 100,000 entries, ext4" "wall, 100,000 entries, ext4, into a pipe" \
-    "wall, 100,000 entries, tmpfs" "wall, 100,000 entries, tmpfs, into a pipe" \
-    "FUSE, 10 entries, 1 ms a request: wall" \
-    "FUSE, 10 entries, 1 ms a request: requests of every kind" \
-    "FUSE, 10,000 entries, 1 ms a request: wall" \
-    "FUSE, 10,000 entries, 1 ms a request: READDIR requests" "FUSE, 100,000 entries: wall" \
-    "FUSE, 100,000 entries: READDIR requests" "per entry: instructions" \
-    "per entry: instructions, 48-byte names" "peak RSS, 10 entries" "peak RSS, 100,000 entries"; do
-    table | awk -F' [|] ' -v row="$row" '$1 == "| " row && NF == 8 { found = 1 } END { exit !found }' ||
-      missing+=("$row")
+  run missing_rows < <(table)
+  assert_success
+  assert_output ""
+}
+
+@test "a row that is missing, or short of a figure, is found" {
+  local row table=""
+  for row in "${table_rows[@]}"; do
+    case $row in
+      "wall, 10,000 entries") ;;
+      "peak RSS, 10 entries") table+="| $row | 1 | 1 | 1 | 1 | 1 | 1 |"$'\n' ;;
+      *) table+="| $row | 1 | 1 | 1 | 1 | 1 | 1 | 1 |"$'\n' ;;
+    esac
   done
-  [ ${#missing[@]} -eq 0 ] || fail "$(printf 'no row, of 7 figures, for: %s\n' "${missing[@]}")"
+  run missing_rows <<<"$table"
+  assert_success
+  assert_output "no row, of 7 figures, for: wall, 10,000 entries
+no row, of 7 figures, for: peak RSS, 10 entries"
 }
 
 @test "each figure has its row's unit, and its ratio is the figure over the floor's" {
