@@ -44,9 +44,11 @@ teardown_file() { leave_as_found; }
 
 @test "the README's package install installs the .deb, of NEWS.md's version, and it lists" {
   system_lock_held
-  doc_run README.md 'sudo apt-get install -y dpkg-dev file'
+  # The README's apt lines wait here for dpkg's lock, which another check's
+  # install of its packages may hold at the time.
+  doc_packages README.md 'sudo apt-get install -y dpkg-dev file'
   doc_run_whole README.md 'cmake -S . -B build && cmake --build build --parallel'
-  run doc_run README.md '(cd build && cpack -G DEB) && sudo apt-get install -y ./build/listdir_'
+  run doc_packages README.md '(cd build && cpack -G DEB) && sudo apt-get install -y ./build/listdir_'
   assert_success
   run dpkg-query -W -f='${Version}' listdir
   assert_output "$(news_version)"
@@ -57,7 +59,8 @@ teardown_file() { leave_as_found; }
   # Installed here, so that the test alone removes something too.
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq "./$deb" >/dev/null
   [ -x /usr/bin/listdir ] || fail "no package installed to remove"
-  run doc_run README.md 'apt-get remove -y listdir' 's/.*`\(apt-get remove -y listdir\)`.*/\1/'
+  run doc_run README.md 'apt-get remove -y listdir' \
+    's/.*`\(apt-get remove -y listdir\)`.*/\1/; s/apt-get remove /apt-get -o DPkg::Lock::Timeout=600 remove /'
   assert_success
   [ ! -e /usr/bin/listdir ] || fail "apt-get remove left /usr/bin/listdir: $output"
 }
