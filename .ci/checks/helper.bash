@@ -45,8 +45,22 @@ needs_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return
   echo "installing ${missing[*]}"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install \
+  apt_update -qq && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install \
     -y -qq "${missing[@]}" >/dev/null
+}
+
+# apt_update [OPTION...]: apt-get update, which waits for the lock of apt's
+# lists where another update holds it: apt waits for dpkg's lock when told
+# to, never for that one, and checks update at once, as CI's lanes do.
+apt_update() {
+  local tries said
+  for tries in $(seq 600); do
+    said=$(apt-get update "$@" 2>&1) && { [ -z "$said" ] || printf '%s\n' "$said"; return 0; }
+    grep -q '^E: Could not get lock /var/lib/apt/lists/lock' <<<"$said" || break
+    sleep 1
+  done
+  printf '%s\n' "$said"
+  return 1
 }
 
 # doc_line FILE TEXT: the one command of FILE that holds TEXT, as the
@@ -177,11 +191,11 @@ says() {
 }
 
 # doc_packages FILE TEXT: runs the apt-get line of FILE that holds TEXT,
-# waiting for dpkg where another install holds it. npm is left out where
-# another Node.js brings its own, as Debian's then cannot be installed
-# beside it.
+# waiting for dpkg, and for apt's lists, where another holds them. npm is
+# left out where another Node.js brings its own, as Debian's then cannot be
+# installed beside it.
 doc_packages() {
-  local wait='s/apt-get install /apt-get -o DPkg::Lock::Timeout=600 install /g'
+  local wait='s/apt-get update/apt_update/g; s/apt-get install /apt-get -o DPkg::Lock::Timeout=600 install /g'
   if command -v npm >/dev/null; then
     doc_run "$1" "$2" "$wait; s/ npm / /"
   else

@@ -5,10 +5,12 @@
 # warning of any form, on a line that the document lacks or holds twice,
 # and runs the line as the document writes it, with the lines that it runs
 # on into; newest_glibc takes the newest glibc version named as versions
-# compare; needs_libc_alone fails on a binary that needs more than the C
-# library or is not hardened; warnings_are_errors fails on a build whose
-# compiles take no -Werror, or undo it, or lack one of -Wall, -Wextra and
-# -Wpedantic, or compiles in GNU's dialect; .ci/check-windows-readme fails
+# compare; apt_update waits for the lock of apt's lists that another update
+# holds, and fails at once on any other error; needs_libc_alone fails on a
+# binary that needs more than the C library or is not hardened;
+# warnings_are_errors fails on a build whose compiles take no -Werror, or
+# undo it, or lack one of -Wall, -Wextra and -Wpedantic, or compiles in
+# GNU's dialect; .ci/check-windows-readme fails
 # on a README of fewer than five examples; build folders are kept only where
 # made from the sources at hand; preset runs CONTRIBUTING's configure and
 # build of a preset, not its ctest; needs_packages installs what is missing,
@@ -220,4 +222,24 @@ windows_readme() {
   run flock -n "$lock" true
   assert_failure
   LISTDIR_SYSTEM_LOCK=$lock system_lock_held
+}
+
+@test "apt_update waits for the lists' lock that another update holds, and fails on any other error" {
+  # A made-up apt-get, whose first two updates find the lock held.
+  local fake=$BATS_TEST_TMPDIR/fake
+  mkdir -p "$fake"
+  printf '#!/bin/sh\necho "$*" >>%q\n[ "$(wc -l <%q)" -gt 2 ] && echo updated && exit 0\necho "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)"\nexit 100\n' \
+    "$BATS_TEST_TMPDIR/calls" "$BATS_TEST_TMPDIR/calls" >"$fake/apt-get"
+  chmod +x "$fake/apt-get"
+  PATH="$fake:$PATH" run apt_update -qq
+  assert_success
+  assert_output updated
+  assert_equal "$(cat "$BATS_TEST_TMPDIR/calls")" "$(printf 'update -qq\n%.0s' 1 2 3)"
+  # Another error ends it at once, with what apt said.
+  printf '#!/bin/sh\necho "$*" >>%q\necho "E: Failed to fetch"\nexit 100\n' "$BATS_TEST_TMPDIR/other" \
+    >"$fake/apt-get"
+  PATH="$fake:$PATH" run apt_update
+  assert_failure
+  assert_output "E: Failed to fetch"
+  assert_equal "$(wc -l <"$BATS_TEST_TMPDIR/other")" 1
 }
