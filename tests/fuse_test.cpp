@@ -10,8 +10,10 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -218,12 +220,13 @@ TEST_F(Fuse, SendsNoRequestBeyondTheFloors) {
   }
 }
 
-// The floor's comparison stands on the fixture's counts: each LOOKUP,
-// GETATTR, OPEN and RELEASE it serves is counted, so that a lister that
-// sent them would not pass unseen. A name looked up on a fresh mount is one
-// LOOKUP; its attributes, asked for past the kernel's cache, one GETATTR;
-// the entry opened and closed, one OPEN and one RELEASE.
-TEST_F(Fuse, CountsEachLookupGetattrOpenAndReleaseItServes) {
+// The floor's comparison stands on the fixture's counts: each request it
+// serves is counted, so that a lister that sent one more would not pass
+// unseen. A name looked up on a fresh mount is one LOOKUP; its attributes,
+// asked for past the kernel's cache, one GETATTR; the entry opened and
+// closed, one OPEN, one FLUSH and one RELEASE; its access, its file system
+// and its extended attributes, asked for once, one request each.
+TEST_F(Fuse, CountsEachRequestItServes) {
   TempDir dir;
   const FuseMount mount(dir, 10, {});
   ASSERT_NO_FATAL_FAILURE(expect_mounted(mount));
@@ -254,7 +257,21 @@ TEST_F(Fuse, CountsEachLookupGetattrOpenAndReleaseItServes) {
     usleep(10000);
     served = mount.requests();
   }
+  EXPECT_EQ(served["FLUSH"], 1) << as_text(served);
   EXPECT_EQ(served["RELEASE"], 1) << as_text(served);
+  // The fixture answers ENOSYS to these, which the kernel takes to mean
+  // that it asks no more of that kind: each is asked once.
+  EXPECT_EQ(access(entry.c_str(), R_OK), 0) << std::strerror(errno);
+  struct statvfs file_system {};
+  EXPECT_EQ(statvfs(entry.c_str(), &file_system), 0) << std::strerror(errno);
+  char value[64];
+  EXPECT_EQ(getxattr(entry.c_str(), "user.listdir", value, sizeof value), -1);
+  EXPECT_EQ(listxattr(entry.c_str(), value, sizeof value), -1);
+  served = mount.requests();
+  EXPECT_EQ(served["ACCESS"], 1) << as_text(served);
+  EXPECT_EQ(served["STATFS"], 1) << as_text(served);
+  EXPECT_EQ(served["GETXATTR"], 1) << as_text(served);
+  EXPECT_EQ(served["LISTXATTR"], 1) << as_text(served);
 }
 
 // The fixture is a file system that other listers read too (ls -i, find

@@ -176,7 +176,7 @@ readme_examples() {
     aarch64.WordCopy aarch64.DirSearch.DeliversNamesOfEveryLength \
     readdir.NamesAnywhere \
     Fuse.AHundredThousandEntriesInAFewRequests Fuse.SendsNoRequestBeyondTheFloors \
-    Fuse.CountsEachLookupGetattrOpenAndReleaseItServes \
+    Fuse.CountsEachRequestItServes \
     Listdir.UsageWithoutAnyArgumentVector; do
     grep -qE "Test +#[0-9]+: ${case//./\\.}[. ].* Passed" "$BATS_TEST_TMPDIR/ctest.log" ||
       missing+=("$case")
