@@ -16,6 +16,8 @@
 # Takes: under a minute (the default build and its suites, and a build of a clone).
 # Run alone: bats .ci/checks/install.bats
 
+bats_require_minimum_version 1.5.0
+
 setup_file() {
   load helper
   needs_packages g++ cmake libgtest-dev git util-linux dpkg-dev file binutils man-db
@@ -185,8 +187,7 @@ user_build() {
 
 @test "a user's uninstall of root's install fails, naming the file, and keeps the records" {
   user_build
-  run as_nobody cmake --build "$user/build" --target uninstall
-  assert_failure
+  run ! as_nobody cmake --build "$user/build" --target uninstall
   says "$root_prefix/bin/listdir: Permission denied"
   [ -x "$root_prefix/bin/listdir" ] || fail "the failed uninstall lost the tool"
   for record in install_manifest.txt install_destdir.txt install_prefix.txt; do
@@ -196,8 +197,7 @@ user_build() {
 
 @test "a user's install over root's records stops before it copies anything" {
   user_build
-  run as_nobody cmake --install "$user/build" --prefix "$BATS_FILE_TMPDIR/nobody/.local"
-  assert_failure
+  run -1 as_nobody cmake --install "$user/build" --prefix "$BATS_FILE_TMPDIR/nobody/.local"
   says "records an install by another user (root's, after sudo?), which this one cannot write \
 over. Remove that install first, as that user (sudo cmake --build ... --target uninstall), or \
 install from a build folder of your own (cmake -S . -B build-user)."
