@@ -100,12 +100,22 @@ doc_run() {
     rm -f "$log"
     return 1
   fi
-  if grep -q '^CMake [A-Za-z ]*Warning' "$log"; then
+  if ! clean_log "$log" >/dev/null; then
     echo "CMake warned: $line"
     rm -f "$log"
     return 1
   fi
   rm -f "$log"
+}
+
+# clean_log LOG: fails, printing LOG, where CMake warned in it, which is
+# never expected here, or where there is no LOG to read.
+clean_log() {
+  [ -f "$1" ] || { echo "no log at $1"; return 1; }
+  grep -q '^CMake [A-Za-z ]*Warning' "$1" || return 0
+  echo "CMake warned in $1:"
+  cat "$1"
+  return 1
 }
 
 # preset NAME: configures and builds the preset NAME with CONTRIBUTING.md's

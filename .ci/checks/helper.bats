@@ -4,14 +4,16 @@
 # pass what they should fail. doc_run fails on a failing command, on a CMake
 # warning of any form, on a line that the document lacks or holds twice,
 # and runs the line as the document writes it, with the lines that it runs
-# on into; newest_glibc takes the newest glibc version named as versions
+# on into; clean_log fails on such a warning, showing the log, and on a
+# missing log; newest_glibc takes the newest glibc version named as versions
 # compare; apt_update waits for the lock of apt's lists that another update
 # holds, and fails at once on any other error; needs_libc_alone fails on a
 # binary that needs more than the C library or is not hardened;
 # warnings_are_errors fails on a build whose compiles take no -Werror, or
 # undo it, or lack one of -Wall, -Wextra and -Wpedantic, or compiles in
 # GNU's dialect; .ci/check-windows-readme fails
-# on a README of fewer than five examples; build folders are kept only where
+# on a README of fewer than five examples, and runs again, three times in
+# all, an example that wine could not start; build folders are kept only where
 # made from the sources at hand; preset runs CONTRIBUTING's configure and
 # build of a preset, not its ctest; needs_packages installs what is missing,
 # and runs apt-get for nothing else; hold_system_lock waits for the
@@ -52,6 +54,21 @@ setup() {
     assert_failure
     assert_output --partial 'CMake warned'
   done
+}
+
+@test "clean_log fails where CMake warned, showing the whole log, and where the log is missing" {
+  local log=$BATS_TEST_TMPDIR/build.log
+  printf '%s\n' '-- Configuring done' 'CMake Warning at CMakeLists.txt:2 (message):' '  made up' >"$log"
+  run clean_log "$log"
+  assert_failure
+  assert_output "CMake warned in $log:"$'\n'"$(cat "$log")"
+  printf '%s\n' '-- Configuring done' '-- Generating done' >"$log"
+  run clean_log "$log"
+  assert_success
+  assert_output ''
+  run clean_log "$BATS_TEST_TMPDIR/no-such.log"
+  assert_failure
+  assert_output "no log at $BATS_TEST_TMPDIR/no-such.log"
 }
 
 @test "doc_run fails where the document lacks the line or holds it twice, running nothing" {
@@ -147,16 +164,44 @@ windows_readme() {
   echo "$readme"
 }
 
+# check_readme EXAMPLES WINE: the checker run over a README of EXAMPLES
+# examples, with WINE.
+check_readme() {
+  touch "$BATS_TEST_TMPDIR/listdir.exe"
+  run .ci/check-windows-readme "$(windows_readme "$1")" "$BATS_TEST_TMPDIR/listdir.exe" "$2"
+}
+
 @test "the Windows README's checker fails a README of fewer than five examples" {
   # A wine that runs nothing, and so prints what each example expects.
   printf '#!/bin/sh\nexit 0\n' >"$BATS_TEST_TMPDIR/wine" && chmod +x "$BATS_TEST_TMPDIR/wine"
-  touch "$BATS_TEST_TMPDIR/listdir.exe"
-  run .ci/check-windows-readme "$(windows_readme 5)" "$BATS_TEST_TMPDIR/listdir.exe" "$BATS_TEST_TMPDIR/wine"
+  check_readme 5 "$BATS_TEST_TMPDIR/wine"
   assert_success
   assert_output --partial 'the 5 examples of README-5.txt'
-  run .ci/check-windows-readme "$(windows_readme 4)" "$BATS_TEST_TMPDIR/listdir.exe" "$BATS_TEST_TMPDIR/wine"
+  check_readme 4 "$BATS_TEST_TMPDIR/wine"
   assert_failure
   assert_output --partial 'only 4 examples found'
+}
+
+@test "the Windows README's checker runs again an example that wine could not start, three times in all" {
+  # A wine that cannot start the example's program the first two times, or
+  # three, and then runs nothing, and so prints what each example expects.
+  local fails
+  for fails in 2 3; do
+    cat >"$BATS_TEST_TMPDIR/wine-$fails" <<EOF
+#!/bin/sh
+case "\$*" in *.bat) ;; *) exit 0 ;; esac
+[ "\$(cat '$BATS_TEST_TMPDIR/tries-$fails' 2>/dev/null | wc -l)" -ge $fails ] && exit 0
+echo x >>'$BATS_TEST_TMPDIR/tries-$fails'
+printf 'Application could not be started.\nShellExecuteEx failed: Internal error.\r\n'
+EOF
+    chmod +x "$BATS_TEST_TMPDIR/wine-$fails"
+  done
+  check_readme 5 "$BATS_TEST_TMPDIR/wine-2"
+  assert_success
+  assert_output --partial 'the 5 examples of README-5.txt'
+  check_readme 5 "$BATS_TEST_TMPDIR/wine-3"
+  assert_failure
+  assert_output --partial 'the example of "listdir empty" prints otherwise:'
 }
 
 @test "build folders are kept where made from these sources, and removed where not" {

@@ -58,7 +58,7 @@ setup() {
 finished() {
   local status=0
   wait "$1" || status=$?
-  ! grep '^CMake [A-Za-z ]*Warning' "$BATS_FILE_TMPDIR/$2.log" || status=1
+  clean_log "$BATS_FILE_TMPDIR/$2.log" >/dev/null || status=1
   echo "$status" >"$BATS_FILE_TMPDIR/$2.status"
 }
 

@@ -35,7 +35,8 @@ unpacked() {
   mkdir -p "$1" && tar -xzf "$archive" -C "$1" ${2-} && printf '%s\n' "$1/$name"
 }
 
-# build_packages TREE: the .deb and the x86_64 tarball, built in TREE.
+# build_packages TREE: the .deb and the x86_64 tarball, built in TREE;
+# fails, showing their log, where a build fails or CMake warns.
 build_packages() {
   (
     cd "$1" &&
@@ -44,7 +45,7 @@ build_packages() {
       (cd build && cpack -G DEB) &&
       cmake --preset musl && cmake --build --preset musl --target tarball
   ) >"$1.log" 2>&1 || { cat "$1.log"; return 1; }
-  if grep -q '^CMake [A-Za-z ]*Warning' "$1.log"; then cat "$1.log"; return 1; fi
+  clean_log "$1.log"
 }
 
 # released_builds: two unpackings of the archive outside any git checkout,
