@@ -9,7 +9,8 @@
 # preload and passes its suites but memcheck; and
 # that the configure refuses LISTDIR_FUZZ with g++ and LISTDIR_STATIC with
 # glibc, and a glibc build whose zig fails to link a small program, and
-# that a second configure naming the toolchain file warns of nothing.
+# that a second configure naming the toolchain file warns of nothing; and
+# that a configure of one's own, and Debian's, take no warning as an error.
 # Needs: root; g++ g++-multilib cmake ninja-build, npm and openssl (zig,
 # fetched once by .ci/fetch-zig), googletest (the macOS tests), devscripts,
 # llvm, file, binutils.
@@ -184,6 +185,22 @@ refused() {
   run cmake -S . -B "$BATS_TEST_TMPDIR/native" -DBUILD_TESTING=OFF
   assert_success
   refute_output --partial "Toolchain file"
+}
+
+@test "a configure of one's own, and Debian's, compile with every warning but none as an error" {
+  local build configure commands
+  # A packager's compiler, newer than any here, may warn where these do
+  # not: the build goes on, saying so. The presets for this project's own
+  # builds and CI turn warnings into errors.
+  for build in plain debian; do
+    configure=(-S . -G Ninja)
+    [ "$build" = plain ] || configure=(--preset "$build")
+    run cmake "${configure[@]}" -B "$BATS_TEST_TMPDIR/$build" -DBUILD_TESTING=OFF
+    assert_success
+    commands=$(grep '"command"' "$BATS_TEST_TMPDIR/$build/compile_commands.json" | grep '/src/main\.cpp')
+    [[ $commands == *" -Wall -Wextra -Wpedantic "* ]] || fail "$build compiles without every warning: $commands"
+    [[ $commands != *-Werror* ]] || fail "$build compiles warnings as errors: $commands"
+  done
 }
 
 @test "a native build over musl, as on Alpine, builds no glibc preload, and its suites pass" {
