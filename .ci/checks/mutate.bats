@@ -9,7 +9,8 @@
 # its outcome, and their count, also from a checkout on a branch named
 # mutate; each change's checks have a temporary folder of their own and are
 # told the machine's one lock; fresh-roots runs for three changes at most
-# at a time, and the changes that it owns start first.
+# at a time, and the changes that it owns start first; stopped, it ends the
+# checks that run, counts none of their changes, and fails.
 # Needs: python3 git bats bats-support bats-assert. Takes: some 20 seconds.
 # Run alone: bats .ci/checks/mutate.bats
 
@@ -192,4 +193,46 @@ PY
   run awk '/start/ { n++ } /end/ { n-- } n > most { most = n } END { print NR, most }' \
     "$BATS_TEST_TMPDIR/turns"
   assert_output "8 3"
+}
+
+@test "stopped, it ends the checks that run, counts none of their changes, and fails" {
+  # A made-up project whose check passes HEAD at once, fails a change of its
+  # first line at once, and runs long on any other change, noting its start
+  # and its end. The pass is stopped once the first change is counted, which
+  # found that the check passes on HEAD, and the others' checks have started.
+  local project=$BATS_TEST_TMPDIR/project pass tries=0 status=0
+  mkdir -p "$project/mutate" "$project/.ci/checks" "$project/src"
+  cp mutate/run "$project/mutate/"
+  echo 'src/* probe' >"$project/mutate/owners"
+  printf 'int first = 1;\nint second = 2;\nint third = 3;\n' >"$project/src/values.cpp"
+  printf '%s\n' '@test "probe" {' \
+    '  [ "$(head -n 1 src/values.cpp)" = "int first = 1;" ]' \
+    "  [ \"\$(cat src/values.cpp)\" != '$(cat "$project/src/values.cpp")' ] || return 0" \
+    '  echo started >>"$PROBE_STARTED"' '  sleep 60' '  echo ended >>"$PROBE_STARTED"' '}' \
+    >"$project/.ci/checks/probe.bats"
+  git -C "$project" init -q
+  git -C "$project" add .
+  git -C "$project" -c user.name=probe -c user.email=probe@localhost commit -qm probe
+  # Seed 2 changes lines 1, 2 and 3, in that order.
+  env TMPDIR="$BATS_TEST_TMPDIR" PROBE_STARTED="$BATS_TEST_TMPDIR/started" "$project/mutate/run" \
+    --paths "src/*" -n 3 -j 3 --seed 2 -o "$BATS_TEST_TMPDIR/table.md" \
+    >"$BATS_TEST_TMPDIR/pass.log" 2>&1 &
+  pass=$!
+  until grep -q '^mutate: 1/3 #1 .*: caught probe' "$BATS_TEST_TMPDIR/pass.log" &&
+    [ "$(wc -l <"$BATS_TEST_TMPDIR/started" 2>/dev/null)" = 2 ]; do
+    sleep 0.2
+    ((++tries < 300)) || { kill "$pass"; fail "the checks did not start: $(cat "$BATS_TEST_TMPDIR/pass.log")"; }
+  done
+  kill -INT "$pass"
+  wait "$pass" || status=$?
+  assert_equal "$status" 1
+  run cat "$BATS_TEST_TMPDIR/pass.log"
+  assert_line 'mutate: stopped; the count is of the changes that finished'
+  refute_output --regexp 'mutate: [23]/3 '
+  assert_line '| all | 1 | 0 | 0 | 0 |'
+  run grep -c '^| [0-9]' "$BATS_TEST_TMPDIR/table.md"
+  assert_output 1
+  # Ended, not left to end by themselves.
+  run cat "$BATS_TEST_TMPDIR/started"
+  assert_output $'started\nstarted'
 }
