@@ -3,7 +3,8 @@
 # Proves: the static PIEs over musl of i686, armv7, riscv64, ppc64le,
 # ppc64 (big-endian) and mips64el are each of its machine, word size and
 # byte order; each tarball holds them stripped, with the man page,
-# LICENSE and README, owned 0/0, and lists names of every length; the
+# LICENSE and README, owned 0/0, and lists names of every length, and
+# its README says what `uname -m` prints on that machine; the
 # machines preset runs each one's end-to-end and unit suites with
 # CONTRIBUTING.md's lines, under qemu-user but for i686, skipping only the
 # cases that qemu-user cannot run; where qemu-user is missing, the suites
@@ -101,6 +102,33 @@ tarball() { ls "build-musl-$1/listdir-$(news_version)-$1-linux-musl.tar.gz"; }
     assert_output "$(header "$machine")"
     grep -q "uname -m" "$BATS_TEST_TMPDIR/$name/README" ||
       fail "$name/README does not say how to tell the machine"
+  done
+}
+
+# uname_prints MACHINE: what `uname -m` prints there, as Linux names it: a
+# 32-bit ARM program says armv8l under a 64-bit ARM kernel, and MIPS says
+# mips64 in either byte order, which lscpu then tells.
+uname_prints() {
+  case $1 in
+    armv7) echo armv7l armv8l ;;
+    mips64el) echo mips64 ;;
+    *) echo "$1" ;;
+  esac
+}
+
+@test "each tarball's README says what uname -m prints on its machine, and the byte order where it is the same for both" {
+  built
+  local machine name said uname
+  for machine in $machines; do
+    name=$(basename "$(tarball "$machine")" .tar.gz)
+    said=$(tar -xzOf "$(tarball "$machine")" "$name/README" | sed -n 's/.*`uname -m` prints //p')
+    [ -n "$said" ] || fail "$name/README does not say what uname -m prints"
+    for uname in $(uname_prints "$machine"); do
+      [[ $said == *"\`$uname\`"* ]] || fail "$name/README says that uname -m prints $said, not $uname"
+    done
+    if [ "$machine" = mips64el ]; then
+      [[ $said == *'"Little Endian"'* ]] || fail "$name/README does not tell the byte order: $said"
+    fi
   done
 }
 
