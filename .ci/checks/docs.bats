@@ -9,7 +9,8 @@
 # would read the lines pasted after it; and apt-get update comes once,
 # before the first install; each build's part installs what its preset
 # builds with (GoogleTest's sources, zig, MinGW); the CMake that the README
-# names is the one that every CMakeLists.txt and preset file asks for; the
+# names is the one that every CMakeLists.txt and preset file asks for,
+# and reads each preset file's schema, as CMake's manual tells; the
 # Visual Studio lines name the windows presets' folder, configuration,
 # triplet and generator (read only, for want of MSVC here); CONTRIBUTING gives every
 # check a row and its line;
@@ -171,8 +172,8 @@ EOF
   assert_output ''
 }
 
-@test "the CMake that the README names is the least that every CMakeLists.txt and preset file asks" {
-  local named file asked
+@test "the CMake that the README names is the least that every CMakeLists.txt and preset file asks, and reads the preset files" {
+  local named file asked schema reader
   named=$(grep -oE 'CMake [0-9]+\.[0-9]+ or later' README.md | head -n 1 | cut -d ' ' -f 2)
   [ -n "$named" ] || fail "README.md names no CMake as the least"
   for file in $(git ls-files '*CMakeLists.txt'); do
@@ -180,10 +181,19 @@ EOF
     [ -z "$asked" ] || [ "$asked" = "$named" ] || fail "$file asks for CMake $asked, not $named"
   done
   for file in $(git ls-files '*CMakePresets.json'); do
-    asked=$(python3 -c 'import json, sys
-need = json.load(open(sys.argv[1]))["cmakeMinimumRequired"]
-print(need["major"], need["minor"], sep=".")' "$file")
+    read -r asked schema < <(python3 -c 'import json, sys
+presets = json.load(open(sys.argv[1]))
+need = presets["cmakeMinimumRequired"]
+print("%d.%d" % (need["major"], need["minor"]), presets["version"])' "$file")
     [ "$asked" = "$named" ] || fail "$file asks for CMake $asked, not $named"
+    # The first CMake that reads the file's schema, as CMake's own manual
+    # of presets tells it.
+    reader=$(cmake --help-manual cmake-presets |
+      awk -v schema="\`\`$schema\`\`" '$1 == schema { found = 1; next }
+        found && /versionadded::/ { print $NF; exit }')
+    [ -n "$reader" ] || fail "CMake's manual of presets tells no schema $schema"
+    [ "$(printf '%s\n' "$reader" "$named" | sort -V | tail -n 1)" = "$named" ] ||
+      fail "$file is of schema $schema, which CMake reads from $reader on, not $named"
   done
 }
 
