@@ -108,6 +108,17 @@ doc_run() {
   rm -f "$log"
 }
 
+# same_bytes FILE SECOND-FILE: fails, naming them, unless both are there
+# and hold the same bytes.
+same_bytes() {
+  local file
+  for file in "$1" "$2"; do
+    [ -f "$file" ] || { echo "no $file"; return 1; }
+  done
+  # cmp names the two, and the first byte in which they differ.
+  cmp "$1" "$2" || return 1
+}
+
 # clean_log LOG: fails, printing LOG, where CMake warned in it, which is
 # never expected here, or where there is no LOG to read.
 clean_log() {

@@ -5,7 +5,8 @@
 # warning of any form, on a line that the document lacks or holds twice,
 # and runs the line as the document writes it, with the lines that it runs
 # on into; clean_log fails on such a warning, showing the log, and on a
-# missing log; newest_glibc takes the newest glibc version named as versions
+# missing log; same_bytes fails, naming them, on two files that differ
+# or one that is missing; newest_glibc takes the newest glibc version named as versions
 # compare; apt_update waits for the lock of apt's lists that another update
 # holds, and fails at once on any other error; needs_libc_alone fails on a
 # binary that needs more than the C library or is not hardened;
@@ -69,6 +70,23 @@ setup() {
   run clean_log "$BATS_TEST_TMPDIR/no-such.log"
   assert_failure
   assert_output "no log at $BATS_TEST_TMPDIR/no-such.log"
+}
+
+@test "same_bytes passes two files of the same bytes, and fails, naming them, where they differ or one is missing" {
+  local one=$BATS_TEST_TMPDIR/one two=$BATS_TEST_TMPDIR/two
+  printf 'same\n' >"$one" && printf 'same\n' >"$two"
+  run same_bytes "$one" "$two"
+  assert_success
+  printf 'sAme\n' >"$two"
+  run same_bytes "$one" "$two"
+  assert_failure
+  assert_output "$one $two differ: byte 2, line 1"
+  run same_bytes "$one" "$BATS_TEST_TMPDIR/three"
+  assert_failure
+  assert_output "no $BATS_TEST_TMPDIR/three"
+  run same_bytes "$BATS_TEST_TMPDIR/three" "$one"
+  assert_failure
+  assert_output "no $BATS_TEST_TMPDIR/three"
 }
 
 @test "doc_run fails where the document lacks the line or holds it twice, running nothing" {

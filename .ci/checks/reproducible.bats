@@ -122,13 +122,6 @@ debian_deb() {
 # deb: the .deb's name.
 deb() { echo "listdir_$(news_version)_$(dpkg --print-architecture).deb"; }
 
-# same FILE SECOND-FILE: the two are there, and hold the same bytes.
-same() {
-  [ -f "$1" ] || fail "no $1"
-  [ -f "$2" ] || fail "no $2"
-  cmp "$1" "$2" || fail "$1 and $2 differ"
-}
-
 @test "the builds' logs hold what they say on standard error, where CMake warns" {
   # git says on standard error which folder each clone goes to.
   run grep -c '^Cloning into ' "$BATS_FILE_TMPDIR/packages.log"
@@ -139,19 +132,19 @@ same() {
 
 @test "two clones in other folders, at other times, in other time zones give the same .deb" {
   built packages
-  same "$first/build/$(deb)" "$second/build/$(deb)"
+  same_bytes "$first/build/$(deb)" "$second/build/$(deb)"
 }
 
 @test "two clones in other folders, at other times, in other time zones give the same source archive" {
   built packages
   local archive=build/listdir-$(news_version)-Source.tar.gz
-  same "$first/$archive" "$second/$archive"
+  same_bytes "$first/$archive" "$second/$archive"
 }
 
 @test "two clones in other folders, at other times, in other time zones give the same ZIP" {
   built packages
   local zip=build-win/listdir-$(news_version)-win64.zip
-  same "$first/$zip" "$second/$zip"
+  same_bytes "$first/$zip" "$second/$zip"
 }
 
 @test "two clones in other folders, at other times, in other time zones give the same tarballs" {
@@ -161,7 +154,7 @@ same() {
     machine=${preset#musl-}
     [ "$preset" != musl ] || machine=x86_64
     tarball=build-$preset/listdir-$(news_version)-$machine-linux-musl.tar.gz
-    same "$first/$tarball" "$second/$tarball"
+    same_bytes "$first/$tarball" "$second/$tarball"
   done
 }
 
@@ -174,7 +167,7 @@ same_debs() {
     grep -qx "CMAKE_BUILD_TYPE:STRING=$1" "$BATS_FILE_TMPDIR/$build/CMakeCache.txt" ||
       fail "$build is not a $1 build: $(grep '^CMAKE_BUILD_TYPE' "$BATS_FILE_TMPDIR/$build/CMakeCache.txt")"
   done
-  same "$BATS_FILE_TMPDIR/$2/$(deb)" "$BATS_FILE_TMPDIR/$3/$(deb)"
+  same_bytes "$BATS_FILE_TMPDIR/$2/$(deb)" "$BATS_FILE_TMPDIR/$3/$(deb)"
 }
 
 @test "Debian's flags in its None build give the same .deb from folders of other names" {
