@@ -368,9 +368,11 @@ EOF
   local made=$BATS_TEST_TMPDIR/made pids=() pid
   for _ in 1 2 3 4; do make_dir "$made" 20000 2>/dev/null & pids+=($!); done
   for pid in "${pids[@]}"; do wait "$pid"; done
+  # One property a run, each read by its one line: a deleted line leaves
+  # its run unread, which the run-results check finds.
+  run bash -c 'ls -A "$1" | wc -l' - "$made/20000"
+  assert_output 20000
   run ls -A "$made/20000"
-  assert_success
-  assert_equal "${#lines[@]}" 20000
   refute_line --partial partial
   run ls -A "$made"
   assert_output 20000
