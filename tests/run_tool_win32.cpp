@@ -118,12 +118,19 @@ HANDLE start(const std::string& program, const std::vector<std::string>& argv, H
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   const EnvironmentChanges environment(options.environment);
-  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
+  // Under load, wine at times fails to start a program that is there, with
+  // ERROR_INTERNAL_ERROR: such a start is tried again, three times in all.
+  BOOL started = FALSE;
+  DWORD error = ERROR_INTERNAL_ERROR;
+  for (int tries = 0; !started && error == ERROR_INTERNAL_ERROR && tries < 3; ++tries) {
+    Sleep(100 * tries);
+    started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             nullptr, &startup, &process);
+    error = started ? 0 : GetLastError();
+  }
   CloseHandle(in);
   if (!started) {
-    throw std::runtime_error("cannot start " + program + ": error " +
-                             std::to_string(GetLastError()));
+    throw std::runtime_error("cannot start " + program + ": error " + std::to_string(error));
   }
   CloseHandle(process.hThread);
   return process.hProcess;
